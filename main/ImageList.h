@@ -1,0 +1,25 @@
+#pragma once
+// A list of equally sized images, as the gauges' icons and the bar textures.
+#include <QList>
+#include <QPixmap>
+
+class TImageList {
+public:
+    TImageList(int width, int height) : Width(width), Height(height) {}
+    int Count() const { return int(m_images.size()); }
+    void Add(const QPixmap& image) { m_images.append(image); }
+    void Clear() { m_images.clear(); }
+    // The image at index, or an empty pixmap when there is none.
+    QPixmap Get(int index) const { return index >= 0 && index < Count() ? m_images.at(index) : QPixmap(); }
+
+    const int Width;
+    const int Height;
+
+private:
+    QList<QPixmap> m_images;
+};
+
+// The designed images: the battery icon and the eight bar textures.
+QPixmap BatteryIcon();
+QPixmap ShadingTexture(int index);   // 0..7, 100 x 3
+constexpr int ShadingTextureCount = 8;

@@ -1,0 +1,146 @@
+#pragma once
+// The main window: a narrow tool window stacking one gauge per resource,
+// the volume rows and the status bar.
+#include "gauge/Colors.h"
+#include "gauge/DefautJaugeRix.h"
+#include "main/ImageList.h"
+#include "main/StatusBar.h"
+#include "main/Timer.h"
+#include "settings/MainTexts.h"
+#include "settings/Settings.h"
+
+#include <QList>
+#include <QSlider>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+namespace platform { class DeviceMonitor; }
+
+// The main window's gauge: adds the kind code and the drive's root path.
+// Tag holds the icon index (4 = CD/DVD drive).
+class TJaugeRix : public TDefautJaugeRix {
+public:
+    explicit TJaugeRix(QWidget* owner);
+    char Lettre = 'C';           // drive letter, '@' memory, '#' battery
+    QString RootPath = "C:\\";
+    int Tag = 0;
+};
+
+// A volume row's track bar; Tag holds the volume code 1..6.
+class TTrackBar : public QSlider {
+public:
+    explicit TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+    int Tag = 0;
+};
+
+struct TVolumeRow {
+    TTrackBar* TrackBar = nullptr;
+    QLabel* Label = nullptr;
+    QFrame* Frame = nullptr;
+};
+
+class TPrinc : public QWidget {
+public:
+    explicit TPrinc(QWidget* owner = nullptr);
+    ~TPrinc() override;
+
+    // Window life
+    void FormCreate();
+    void FormDestroy();
+    void LoadDriveIcons();
+    void HandleDeviceChange();                // WM_DEVICECHANGE
+    void HandleDrop(const QStringList& localFiles, int y);   // WM_DROPFILES
+
+    // Style and geometry as the rest of the program sees them:
+    // outer (frame) size and position, client size.
+    bool FormStyleOnTop() const;
+    void SetFormStyleOnTop(bool onTop);
+    int Left() const;
+    int Top() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    int Width() const;                        // outer width
+    int Height() const;                       // outer height
+    void SetWidth(int width);
+    void SetHeight(int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    // Settings and texts
+    void LoadSettings();
+    void SaveSettings();
+    void LoadMainTexts();
+
+    // Gauge set
+    void BuildGaugeSet();
+    void ClearGaugeSet();
+    void AddGauge(char kind, int iconIndex);
+    void AddVolumeRow(const QString& shortName, int volumeCode);
+    void Timer1Timer();                       // refresh pass
+
+    // Measurements
+    QString ConvertTaille(qint64 bytes) const;
+    QString ConvertHeure(qint64 seconds) const;
+    void ChooseCoulBarre(TDefautJaugeRix* gauge) const;
+    void UpdateLecteur(TJaugeRix* gauge);
+    void UpdateMemoire(TJaugeRix* gauge);
+    void UpdateBatterie(TJaugeRix* gauge);
+    void VolumeRefresh();                     // first step of the status pass
+    void FormOnChange(TTrackBar* bar);        // a volume row moved by the user
+    void Timer1s();                           // status pass
+
+    // Auto-hide
+    void Timer2Timer();
+    void FormMouseMove();
+    void ShowAtEdge(bool arm);
+
+    // Mouse actions
+    void OnMouseDown(TDefautJaugeRix* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y);
+    void FormDblClick(QObject* sender);
+
+    // Device-change rebuild
+    void RebuildAfterDeviceChange();
+
+    // Components
+    TTimer* Timer1 = nullptr;                 // refresh, RefreshInterval
+    TTimer* Timer2 = nullptr;                 // auto-hide countdown, VisibilityTime
+    TTimer* StatusBarTimer = nullptr;         // status pass, 1000 ms
+    TImageList ImageList1{16, 16};            // gauge icons
+    TImageList ImageList2{100, 3};            // bar textures
+
+    // Gauge set
+    QList<TJaugeRix*> GaugeList;
+    QList<TTrackBar*> VolumeList;
+    QList<TVolumeRow> VolumeRows;             // parallel to VolumeList
+    TJaugeRix* CurrentGauge = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    int LayoutHeight = 0;
+
+    TSettings Settings;
+    bool GaugeReverse = false;
+    bool DeviceChangePending = false;
+    TMainTexts MainTexts;
+    bool FormMouseMoveBound = true;           // the window's own OnMouseMove binding
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    void applyOuterSize();
+    QSize m_outerSize;                        // what the layout asked for
+    bool m_destroyed = false;
+    platform::DeviceMonitor* m_deviceMonitor = nullptr;
+};
+
+extern TPrinc* Princ;
+
+// Product caption shown in the window title, the dialog and the About text.
+inline constexpr const char* ProductCaption = "Dorvane V1.1";

@@ -1,0 +1,35 @@
+#pragma once
+// Desktop services: single instance, screen metrics, tool-window hints,
+// the standard error box, termination signals, paths.
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// Call before QApplication exists: on a Wayland session picks the X11
+// platform (XWayland) unless the user set QT_QPA_PLATFORM.
+void PrepareGuiPlatform();
+
+// Named per-user lock, held for the life of the process. False when
+// another process holds it.
+bool AcquireSingleInstance(const QString& name);
+
+QSize PrimaryScreenSize();      // size of the primary monitor
+QSize VirtualDesktopSize();     // size of the virtual screen over all monitors
+
+// Marks a top-level window so that it shows no taskbar or pager entry.
+// Safe to call before the window is shown (creates the native window).
+void SetNoTaskbarEntry(QWidget* window);
+
+// The application's standard error box (modal message with the text).
+void ShowErrorBox(const QString& text);
+
+// SIGTERM, SIGINT and SIGHUP run onSignal on the GUI thread.
+void InstallTerminationHandler(std::function<void()> onSignal);
+
+QString ExecutablePath();       // absolute path of the running executable
+
+} // namespace platform

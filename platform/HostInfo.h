@@ -1,0 +1,11 @@
+#pragma once
+#include <QString>
+
+namespace platform {
+
+QString HostName();  // empty when unknown
+// The IPv4 address a user wants to read for this host, dotted decimal, or
+// empty; gives up after about timeoutMs.
+QString HostIPv4(const QString& hostName, int timeoutMs = 1000);
+
+} // namespace platform
