@@ -26,6 +26,9 @@ void SetNoTaskbarEntry(QWidget* window);
 
 // The application's standard error box (modal message with the text).
 void ShowErrorBox(const QString& text);
+// Replaces the box by handler (tests capture the text instead of blocking);
+// a null handler restores the box.
+void SetErrorBoxHandler(std::function<void(const QString&)> handler);
 
 // SIGTERM, SIGINT and SIGHUP run onSignal on the GUI thread.
 void InstallTerminationHandler(std::function<void()> onSignal);

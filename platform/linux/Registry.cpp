@@ -1,0 +1,271 @@
+// The registry store over one text file per user, see RegistryFile.h; the
+// Run key maps onto XDG autostart entries (Autostart.h).
+#include "platform/Registry.h"
+
+#include "platform/Desktop.h"
+#include "platform/linux/Autostart.h"
+#include "platform/linux/RegistryFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+ERegistryException error(const char* format, const QString& name)
+{
+    return ERegistryException(QString::fromLatin1(format).arg(name));
+}
+
+constexpr const char* kGetFailed = "Failed to get data for '%1'";
+constexpr const char* kBadType = "Invalid data type for '%1'";
+constexpr const char* kSetFailed = "Failed to set data for '%1'";
+
+bool hasControl(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() < 0x20)
+            return true;
+    return false;
+}
+
+// Reads the store afresh. A file that cannot be read or parsed is moved
+// aside as registry.reg.bad, reported, and the store starts empty.
+regfile::Document loadStore()
+{
+    regfile::Document doc;
+    const QString path = regfile::StorePath();
+    QFile f(path);
+    if (!f.exists())
+        return doc;
+    std::optional<regfile::ParseError> err;
+    if (!f.open(QIODevice::ReadOnly)) {
+        err = regfile::ParseError{0, f.errorString()};
+    } else {
+        const QByteArray data = f.read(regfile::kMaxFileSize + 1);
+        if (f.error() != QFileDevice::NoError)
+            err = regfile::ParseError{0, f.errorString()};
+        else
+            err = regfile::Parse(data, doc);
+        f.close();
+    }
+    if (!err)
+        return doc;
+
+    doc = regfile::Document{};
+    const QString bad = path + QLatin1String(".bad");
+    const bool kept = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(bad).constData()) == 0;
+    const QString where = err->line > 0
+        ? QStringLiteral("%1, line %2").arg(path).arg(err->line)
+        : path;
+    QString text = QStringLiteral("The settings file %1 cannot be read (%2).").arg(where, err->message);
+    text += kept ? QStringLiteral(" It was kept as %1; the default settings are used.").arg(bad)
+                 : QStringLiteral(" The default settings are used.");
+    ShowErrorBox(text);
+    return doc;
+}
+
+} // namespace
+
+struct TRegistry::Impl {
+    struct Op {
+        bool remove = false;
+        regfile::Value value;
+    };
+
+    bool open = false;
+    bool runKey = false;
+    bool dirty = false;
+    QString path;
+    regfile::Key key;
+    QList<Op> ops;
+    QString lastWritten;
+
+    void reset()
+    {
+        open = runKey = dirty = false;
+        path.clear();
+        key = regfile::Key{};
+        ops.clear();
+        lastWritten.clear();
+    }
+
+    void record(Op op)
+    {
+        if (op.remove)
+            key.remove(op.value.name);
+        else
+            key.set(op.value);
+        ops.append(std::move(op));
+        dirty = true;
+    }
+};
+
+TRegistry::TRegistry() : d(new Impl) {}
+
+TRegistry::~TRegistry()
+{
+    try {
+        CloseKey();
+    } catch (const ERegistryException& e) {
+        ShowErrorBox(e.message());
+    }
+    delete d;
+}
+
+bool TRegistry::OpenKey(const QString& key, bool canCreate)
+{
+    QString full = key;
+    if (!key.startsWith(u'\\') && d->open)
+        full = d->path + u'\\' + key;
+    const QString path = regfile::NormalizeKeyPath(full);
+    CloseKey();
+    if (hasControl(path))
+        return false;
+
+    if (autostart::IsRunKey(path)) {
+        d->open = d->runKey = true;
+        d->path = path;
+        return true;
+    }
+
+    const regfile::Document doc = loadStore();
+    if (const regfile::Key* k = doc.find(path)) {
+        d->key = *k;
+    } else {
+        if (!canCreate)
+            return false;
+        d->key = regfile::Key{path, {}};
+        d->dirty = true;
+    }
+    d->open = true;
+    d->path = d->key.path;
+    return true;
+}
+
+bool TRegistry::ValueExists(const QString& name) const
+{
+    if (!d->open)
+        return false;
+    if (d->runKey)
+        return autostart::Exists(name);
+    return d->key.find(name) != nullptr;
+}
+
+qint32 TRegistry::ReadInteger(const QString& name)
+{
+    if (!d->open)
+        throw error(kGetFailed, name);
+    std::optional<QString> text;
+    if (d->runKey) {
+        text = autostart::Read(name);
+        if (!text)
+            throw error(kGetFailed, name);
+    } else {
+        const regfile::Value* v = d->key.find(name);
+        if (!v)
+            throw error(kGetFailed, name);
+        if (v->type == regfile::Value::DWord)
+            return qint32(v->dword);
+        text = v->text;
+    }
+    // A string is read into the four bytes of an integer: one that does not
+    // fit fails the read itself, one that fits has the wrong type.
+    if (text->toUtf8().size() + 1 > 4)
+        throw error(kGetFailed, name);
+    throw error(kBadType, name);
+}
+
+bool TRegistry::ReadBool(const QString& name)
+{
+    return ReadInteger(name) != 0;
+}
+
+QString TRegistry::ReadString(const QString& name)
+{
+    if (!d->open)
+        return {};
+    if (d->runKey)
+        return autostart::Read(name).value_or(QString());
+    const regfile::Value* v = d->key.find(name);
+    if (!v)
+        return {};
+    if (v->type != regfile::Value::String)
+        throw error(kBadType, name);
+    return v->text;
+}
+
+void TRegistry::WriteInteger(const QString& name, qint32 value)
+{
+    if (!d->open || d->runKey || name.contains(QChar(0)))
+        throw error(kSetFailed, name);
+    regfile::Value v;
+    v.name = name;
+    v.type = regfile::Value::DWord;
+    v.dword = quint32(value);
+    d->record({false, v});
+    d->lastWritten = name;
+}
+
+void TRegistry::WriteBool(const QString& name, bool value)
+{
+    WriteInteger(name, value ? 1 : 0);
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value)
+{
+    if (!d->open || name.contains(QChar(0)) || value.contains(QChar(0)))
+        throw error(kSetFailed, name);
+    if (d->runKey) {
+        if (!autostart::Write(name, value))
+            throw error(kSetFailed, name);
+        return;
+    }
+    regfile::Value v;
+    v.name = name;
+    v.type = regfile::Value::String;
+    v.text = value;
+    d->record({false, v});
+    d->lastWritten = name;
+}
+
+bool TRegistry::DeleteValue(const QString& name)
+{
+    if (!d->open)
+        return false;
+    if (d->runKey)
+        return autostart::Remove(name);
+    if (!d->key.find(name))
+        return false;
+    regfile::Value v;
+    v.name = name;
+    d->record({true, v});
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    if (!d->open || d->runKey || !d->dirty) {
+        d->reset();
+        return;
+    }
+    // Re-read so that keys saved by others since our open are kept, then
+    // replay this key's changes on top.
+    regfile::Document doc = loadStore();
+    regfile::Key& k = doc.findOrAdd(d->path);
+    for (const Impl::Op& op : d->ops) {
+        if (op.remove)
+            k.remove(op.value.name);
+        else
+            k.set(op.value);
+    }
+    const QString last = d->lastWritten;
+    d->reset();
+    if (!regfile::AtomicWrite(regfile::StorePath(), regfile::Write(doc)))
+        throw error(kSetFailed, last);
+}
+
+} // namespace platform

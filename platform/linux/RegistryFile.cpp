@@ -1,0 +1,376 @@
+#include "platform/linux/RegistryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::regfile {
+
+namespace {
+
+std::function<bool(const QString&)>& beforeRenameHook()
+{
+    static std::function<bool(const QString&)> hook;
+    return hook;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Cursor over one line of already validated UTF-8 text.
+struct LineReader {
+    const QString& s;
+    qsizetype pos = 0;
+
+    bool atEnd() const { return pos >= s.size(); }
+    void skipBlanks()
+    {
+        while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'\t'))
+            ++pos;
+    }
+    // Reads a double-quoted string starting at the opening quote.
+    bool quoted(QString& out, QString& err)
+    {
+        if (atEnd() || s[pos] != u'"') {
+            err = QStringLiteral("expected '\"'");
+            return false;
+        }
+        ++pos;
+        out.clear();
+        while (pos < s.size()) {
+            const QChar c = s[pos++];
+            if (c == u'"')
+                return true;
+            if (c != u'\\') {
+                out += c;
+                continue;
+            }
+            if (pos >= s.size())
+                break;
+            const QChar e = s[pos++];
+            if (e == u'\\' || e == u'"')
+                out += e;
+            else if (e == u'n')
+                out += u'\n';
+            else if (e == u'r')
+                out += u'\r';
+            else {
+                err = QStringLiteral("unknown escape '\\%1'").arg(e);
+                return false;
+            }
+        }
+        err = QStringLiteral("unterminated string");
+        return false;
+    }
+};
+
+void appendQuoted(QByteArray& out, const QString& s)
+{
+    out += '"';
+    QString esc;
+    esc.reserve(s.size() + 8);
+    for (QChar c : s) {
+        if (c == u'\\' || c == u'"') {
+            esc += u'\\';
+            esc += c;
+        } else if (c == u'\n') {
+            esc += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            esc += QLatin1String("\\r");
+        } else {
+            esc += c;
+        }
+    }
+    out += esc.toUtf8();
+    out += '"';
+}
+
+} // namespace
+
+Value* Key::find(const QString& name)
+{
+    for (Value& v : values)
+        if (sameName(v.name, name))
+            return &v;
+    return nullptr;
+}
+
+const Value* Key::find(const QString& name) const
+{
+    return const_cast<Key*>(this)->find(name);
+}
+
+void Key::set(const Value& v)
+{
+    if (Value* old = find(v.name)) {
+        const QString keepName = old->name;
+        *old = v;
+        old->name = keepName;
+    } else {
+        values.append(v);
+    }
+}
+
+bool Key::remove(const QString& name)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (sameName(values[i].name, name)) {
+            values.removeAt(i);
+            return true;
+        }
+    return false;
+}
+
+Key* Document::find(const QString& path)
+{
+    const QString p = NormalizeKeyPath(path);
+    for (Key& k : keys)
+        if (sameName(k.path, p))
+            return &k;
+    return nullptr;
+}
+
+const Key* Document::find(const QString& path) const
+{
+    return const_cast<Document*>(this)->find(path);
+}
+
+Key& Document::findOrAdd(const QString& path)
+{
+    if (Key* k = find(path))
+        return *k;
+    keys.append(Key{NormalizeKeyPath(path), {}});
+    return keys.last();
+}
+
+QString NormalizeKeyPath(const QString& path)
+{
+    const QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+    return parts.join(u'\\');
+}
+
+std::optional<ParseError> Parse(const QByteArray& text, Document& out)
+{
+    out = Document{};
+    if (text.size() > kMaxFileSize)
+        return ParseError{0, QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize)};
+
+    QByteArrayView rest(text);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+
+    bool sawHeader = false;
+    Key* current = nullptr;
+    int lineNo = 0;
+    while (!rest.isEmpty() || lineNo == 0) {
+        ++lineNo;
+        const qsizetype nl = rest.indexOf('\n');
+        QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
+        rest = nl < 0 ? QByteArrayView() : rest.sliced(nl + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        while (!raw.isEmpty() && isBlank(raw.front()))
+            raw = raw.sliced(1);
+        while (!raw.isEmpty() && isBlank(raw.back()))
+            raw.chop(1);
+
+        if (raw.contains('\0'))
+            return ParseError{lineNo, QStringLiteral("binary data")};
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString line = utf8.decode(raw);
+        if (utf8.hasError())
+            return ParseError{lineNo, QStringLiteral("text that is not UTF-8")};
+
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (!sawHeader) {
+            if (line != QLatin1String("REGEDIT4"))
+                return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4")};
+            sawHeader = true;
+            continue;
+        }
+
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']') || line.size() < 2)
+                return ParseError{lineNo, QStringLiteral("key header without ']'")};
+            const QString inner = line.mid(1, line.size() - 2);
+            const QString root = QLatin1String(kRootName);
+            if (!inner.startsWith(root, Qt::CaseInsensitive)
+                || (inner.size() > root.size() && inner[root.size()] != u'\\'))
+                return ParseError{lineNo, QStringLiteral("key outside %1").arg(root)};
+            current = &out.findOrAdd(inner.mid(root.size()));
+            continue;
+        }
+
+        if (!current)
+            return ParseError{lineNo, QStringLiteral("value before the first key")};
+
+        LineReader r{line};
+        QString err;
+        Value v;
+        if (line.startsWith(u'@')) {
+            r.pos = 1;
+        } else if (!r.quoted(v.name, err)) {
+            return ParseError{lineNo, err};
+        }
+        r.skipBlanks();
+        if (r.atEnd() || line[r.pos] != u'=')
+            return ParseError{lineNo, QStringLiteral("expected '='")};
+        ++r.pos;
+        r.skipBlanks();
+        const QStringView data = QStringView(line).mid(r.pos);
+        if (data.startsWith(u'"')) {
+            v.type = Value::String;
+            if (!r.quoted(v.text, err))
+                return ParseError{lineNo, err};
+            r.skipBlanks();
+            if (!r.atEnd())
+                return ParseError{lineNo, QStringLiteral("text after the value")};
+            current->set(v);
+        } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+            const QStringView hex = data.mid(6).trimmed();
+            bool ok = hex.size() >= 1 && hex.size() <= 8;
+            for (QChar c : hex)
+                ok = ok && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+            if (!ok)
+                return ParseError{lineNo, QStringLiteral("bad dword value")};
+            v.type = Value::DWord;
+            v.dword = hex.toUInt(nullptr, 16);
+            current->set(v);
+        } else if (data == u"-") {
+            current->remove(v.name);
+        } else {
+            return ParseError{lineNo, QStringLiteral("unsupported value type")};
+        }
+    }
+    if (!sawHeader)
+        return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4")};
+    return std::nullopt;
+}
+
+QByteArray Write(const Document& doc)
+{
+    QByteArray out = "REGEDIT4\n";
+    for (const Key& k : doc.keys) {
+        out += "\n[";
+        out += kRootName;
+        if (!k.path.isEmpty()) {
+            out += '\\';
+            out += k.path.toUtf8();
+        }
+        out += "]\n";
+        for (const Value& v : k.values) {
+            if (v.name.isEmpty())
+                out += '@';
+            else
+                appendQuoted(out, v.name);
+            out += '=';
+            if (v.type == Value::DWord)
+                out += "dword:" + QByteArray::number(v.dword, 16).rightJustified(8, '0');
+            else
+                appendQuoted(out, v.text);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+QString ConfigFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QLatin1String("/.config");
+    return base + QLatin1String("/dorvane");
+}
+
+QString StorePath()
+{
+    return ConfigFolder() + QLatin1String("/registry.reg");
+}
+
+bool MakeFolder(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(QDir::cleanPath(path));
+    struct stat st;
+    if (::stat(p.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const qsizetype slash = p.lastIndexOf('/');
+    if (slash > 0 && !MakeFolder(QFile::decodeName(p.left(slash))))
+        return false;
+    return ::mkdir(p.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+void SetBeforeRenameHookForTest(std::function<bool(const QString&)> hook)
+{
+    beforeRenameHook() = std::move(hook);
+}
+
+bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText)
+{
+    auto fail = [&](const QString& what) {
+        if (errorText)
+            *errorText = what;
+        return false;
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!MakeFolder(folder))
+        return fail(QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+
+    QByteArray tmpl = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot create a file in %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    const QString tempPath = QFile::decodeName(tmpl);
+    auto abandon = [&](const QString& what) {
+        ::unlink(tmpl.constData());
+        return fail(what);
+    };
+
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const QString why = QString::fromLocal8Bit(strerror(errno));
+            ::close(fd);
+            return abandon(QStringLiteral("cannot write %1: %2").arg(tempPath, why));
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        ::close(fd);
+        return abandon(QStringLiteral("cannot flush %1: %2").arg(tempPath, why));
+    }
+    if (::close(fd) != 0)
+        return abandon(QStringLiteral("cannot close %1").arg(tempPath));
+
+    if (beforeRenameHook() && !beforeRenameHook()(tempPath))
+        return abandon(QStringLiteral("save interrupted before the rename"));
+    if (::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0)
+        return abandon(QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+
+    // The rename is durable only once the folder entry is on disk.
+    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+} // namespace platform::regfile
