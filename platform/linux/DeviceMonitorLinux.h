@@ -1,0 +1,36 @@
+#pragma once
+// Device changes on Linux: the mount table (poll on /proc/self/mountinfo)
+// and block-device uevents from the kernel (a NETLINK_KOBJECT_UEVENT socket
+// on the kernel group, so no udev daemon is needed).
+#include "platform/DeviceMonitor.h"
+
+#include <QByteArray>
+
+class QSocketNotifier;
+
+namespace platform {
+
+class LinuxDeviceMonitor : public DeviceMonitor {
+    Q_OBJECT
+public:
+    explicit LinuxDeviceMonitor(QObject* parent = nullptr);
+    ~LinuxDeviceMonitor() override;
+
+    bool watchesMounts() const { return mountFd_ >= 0; }
+    bool watchesUevents() const { return ueventFd_ >= 0; }
+
+    // True for a kernel uevent (NUL-separated "ACTION@path" then KEY=value)
+    // that adds, removes or changes a disk, a partition or its medium.
+    static bool isMediaEvent(const QByteArray& message);
+
+private:
+    void mountsChanged();
+    void ueventsReady();
+
+    int mountFd_ = -1;
+    int ueventFd_ = -1;
+    QSocketNotifier* mountNotifier_ = nullptr;
+    QSocketNotifier* ueventNotifier_ = nullptr;
+};
+
+} // namespace platform

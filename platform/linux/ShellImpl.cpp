@@ -1,0 +1,139 @@
+#include "platform/linux/ShellImpl.h"
+
+#include "platform/Drives.h"
+#include "platform/linux/FileCopy.h"
+#include "platform/linux/FileCopyDialogs.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+constexpr int kFileManagerTimeoutMs = 3000;
+
+class SystemFolderLauncher : public FolderLauncher {
+public:
+    bool openWithDefault(const QString& path) override
+    {
+        // The path is one argument; no shell ever sees it.
+        const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!xdgOpen.isEmpty() && QProcess::startDetached(xdgOpen, {path}))
+            return true;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+
+    void showInFileManager(const QString& path, std::function<void(bool)> done) override
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            done(false);
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [done = std::move(done)](QDBusPendingCallWatcher* w) {
+                             done(!w->isError());
+                             w->deleteLater();
+                         });
+    }
+};
+
+Shell* g_fake = nullptr;
+
+} // namespace
+
+std::unique_ptr<FolderLauncher> systemFolderLauncher()
+{
+    return std::make_unique<SystemFolderLauncher>();
+}
+
+DesktopShell::DesktopShell(std::unique_ptr<FolderLauncher> launcher, UiFactory ui)
+    : launcher_(launcher ? std::move(launcher) : systemFolderLauncher())
+    , uiFactory_(ui ? std::move(ui) : UiFactory([](QWidget* owner) -> std::unique_ptr<filecopy::CopyUi> {
+          return std::make_unique<filecopy::DialogCopyUi>(owner);
+      }))
+{
+}
+
+DesktopShell::~DesktopShell()
+{
+    delete queue_.data();
+}
+
+QString DesktopShell::resolveDrivePath(const QString& drivePath)
+{
+    if (drivePath.size() < 2 || !drivePath[0].isLetter() || drivePath[1] != QLatin1Char(':'))
+        return {};
+    const QString root = drives().MountPoint(drivePath[0].toUpper());
+    if (root.isEmpty())
+        return {};
+    QString rest = drivePath.mid(2);
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.contains(QStringLiteral("..")))
+        return {};
+    return parts.isEmpty() ? root : QDir(root).filePath(parts.join(QLatin1Char('/')));
+}
+
+bool DesktopShell::ShellExecute(QWidget*, const QString& verb, const QString& file)
+{
+    const QString path = resolveDrivePath(file);
+    if (path.isEmpty())
+        return false;
+    if (verb == QLatin1String("explore")) {
+        FolderLauncher* launcher = launcher_.get();
+        launcher->showInFileManager(path, [launcher, path](bool ok) {
+            if (!ok)
+                launcher->openWithDefault(path);
+        });
+        return true;
+    }
+    if (verb == QLatin1String("open"))
+        return launcher_->openWithDefault(path);
+    return false;
+}
+
+filecopy::CopyQueue* DesktopShell::queue()
+{
+    if (!queue_)
+        queue_ = new filecopy::CopyQueue(QCoreApplication::instance());
+    return queue_;
+}
+
+void DesktopShell::CopyFiles(QWidget* owner, const QStringList& sources, const QString& destination)
+{
+    if (sources.isEmpty())
+        return;
+    const QString folder = resolveDrivePath(destination);
+    std::unique_ptr<filecopy::CopyUi> ui = uiFactory_(owner);
+    // An unknown drive still gets its message, in turn with the others.
+    queue()->enqueue(sources, folder.isEmpty() ? destination : folder, std::move(ui));
+}
+
+Shell& shell()
+{
+    static DesktopShell system;
+    return g_fake ? *g_fake : system;
+}
+
+void setShell(Shell* fake)
+{
+    g_fake = fake;
+}
+
+} // namespace platform
