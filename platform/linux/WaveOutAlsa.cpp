@@ -1,0 +1,200 @@
+#include "platform/linux/WaveOutAlsa.h"
+
+#include <alsa/asoundlib.h>
+#include <algorithm>
+#include <cstring>
+#include <poll.h>
+
+namespace platform {
+
+namespace {
+
+// A missing card or sound server is an ordinary state here, not worth a
+// line on stderr from the library.
+void silentErrorHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa()
+{
+    static const bool done = [] {
+        snd_lib_error_set_handler(silentErrorHandler);
+        return true;
+    }();
+    (void)done;
+}
+
+class AlsaWaveOut final : public WaveOut {
+public:
+    explicit AlsaWaveOut(const char* device)
+    {
+        std::strncpy(m_device, device ? device : "default", sizeof m_device - 1);
+        silenceAlsa();
+    }
+    ~AlsaWaveOut() override { close(); }
+
+    bool GetVolume(quint32* level) override
+    {
+        if (!level)
+            return false;
+        long min = 0, max = 0;
+        snd_mixer_elem_t* elem = ready(&min, &max);
+        if (!elem)
+            return false;
+        long left = 0, right = 0;
+        if (snd_mixer_selem_get_playback_volume(elem, SND_MIXER_SCHN_FRONT_LEFT, &left) < 0) {
+            close();
+            return false;
+        }
+        right = left;
+        if (snd_mixer_selem_has_playback_channel(elem, SND_MIXER_SCHN_FRONT_RIGHT)
+            && snd_mixer_selem_get_playback_volume(elem, SND_MIXER_SCHN_FRONT_RIGHT, &right) < 0) {
+            close();
+            return false;
+        }
+        *level = toLevel(left, min, max) | toLevel(right, min, max) << 16;
+        return true;
+    }
+
+    bool SetVolume(quint32 level) override
+    {
+        long min = 0, max = 0;
+        snd_mixer_elem_t* elem = ready(&min, &max);
+        if (!elem)
+            return false;
+        const long left = fromLevel(level & 0xFFFF, min, max);
+        const long right = fromLevel(level >> 16, min, max);
+        int err = 0;
+        if (snd_mixer_selem_has_playback_channel(elem, SND_MIXER_SCHN_FRONT_RIGHT)) {
+            // Other channels (rear, centre...) follow the louder side.
+            err = snd_mixer_selem_set_playback_volume_all(elem, std::max(left, right));
+            if (err >= 0)
+                err = snd_mixer_selem_set_playback_volume(elem, SND_MIXER_SCHN_FRONT_LEFT, left);
+            if (err >= 0)
+                err = snd_mixer_selem_set_playback_volume(elem, SND_MIXER_SCHN_FRONT_RIGHT, right);
+        } else {
+            err = snd_mixer_selem_set_playback_volume_all(elem, std::max(left, right));
+        }
+        if (err < 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Element value to 0..65535, rounded down; a sound server's range ends
+    // at 65536, hence the clamp.
+    static quint32 toLevel(long v, long min, long max)
+    {
+        const long long scaled = (static_cast<long long>(v) - min) * 65535 / (static_cast<long long>(max) - min);
+        return quint32(std::clamp<long long>(scaled, 0, 65535));
+    }
+
+    // 0..65535 to the element's range, rounded up so that reading the value
+    // back never gives less than was written.
+    static long fromLevel(quint32 level, long min, long max)
+    {
+        const long long span = static_cast<long long>(max) - min;
+        const long long v = min + (static_cast<long long>(level) * span + 65534) / 65535;
+        return long(std::min<long long>(v, max));
+    }
+
+    bool open()
+    {
+        if (snd_mixer_open(&m_mixer, 0) < 0) {
+            m_mixer = nullptr;
+            return false;
+        }
+        if (snd_mixer_attach(m_mixer, m_device) < 0 || snd_mixer_selem_register(m_mixer, nullptr, nullptr) < 0
+            || snd_mixer_load(m_mixer) < 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    void close()
+    {
+        if (m_mixer)
+            snd_mixer_close(m_mixer);
+        m_mixer = nullptr;
+    }
+
+    // Takes in pending change events, so the values are those of now.
+    bool pump()
+    {
+        pollfd fds[16];
+        const int count = snd_mixer_poll_descriptors(m_mixer, fds, sizeof fds / sizeof fds[0]);
+        if (count < 0)
+            return false;
+        if (count == 0 || ::poll(fds, nfds_t(count), 0) <= 0)
+            return true;
+        unsigned short revents = 0;
+        if (snd_mixer_poll_descriptors_revents(m_mixer, fds, unsigned(count), &revents) < 0)
+            return false;
+        if (revents & (POLLERR | POLLHUP | POLLNVAL))
+            return false;
+        return !(revents & POLLIN) || snd_mixer_handle_events(m_mixer) >= 0;
+    }
+
+    // The playback element, opening the mixer when needed and reopening it
+    // once after an error. Looked up on every call: events may remove it.
+    snd_mixer_elem_t* ready(long* min, long* max)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!m_mixer && !open())
+                return nullptr;
+            if (!pump()) {
+                close();
+                continue;
+            }
+            snd_mixer_elem_t* elem = find("Master");
+            if (!elem)
+                elem = find("PCM");
+            if (!elem)
+                return nullptr;
+            if (snd_mixer_selem_get_playback_volume_range(elem, min, max) < 0 || *max <= *min) {
+                close();
+                continue;
+            }
+            return elem;
+        }
+        return nullptr;
+    }
+
+    snd_mixer_elem_t* find(const char* name)
+    {
+        snd_mixer_selem_id_t* id = nullptr;
+        snd_mixer_selem_id_alloca(&id);
+        snd_mixer_selem_id_set_index(id, 0);
+        snd_mixer_selem_id_set_name(id, name);
+        snd_mixer_elem_t* elem = snd_mixer_find_selem(m_mixer, id);
+        return elem && snd_mixer_selem_has_playback_volume(elem) ? elem : nullptr;
+    }
+
+    char m_device[128] = {};
+    snd_mixer_t* m_mixer = nullptr;
+};
+
+WaveOut* g_fake = nullptr;
+
+} // namespace
+
+std::unique_ptr<WaveOut> makeAlsaWaveOut(const char* device)
+{
+    return std::make_unique<AlsaWaveOut>(device);
+}
+
+WaveOut& waveOut()
+{
+    if (g_fake)
+        return *g_fake;
+    static const std::unique_ptr<WaveOut> system = makeAlsaWaveOut("default");
+    return *system;
+}
+
+void setWaveOut(WaveOut* fake)
+{
+    g_fake = fake;
+}
+
+} // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+// Wave-out volume as the playback volume of an ALSA mixer ("Master", else
+// "PCM"). The mixer stays open between calls and is reopened after an error.
+#include "platform/Audio.h"
+#include <memory>
+
+namespace platform {
+
+// device: the ALSA control name ("default" for the system's).
+std::unique_ptr<WaveOut> makeAlsaWaveOut(const char* device = "default");
+
+} // namespace platform
