@@ -1,0 +1,109 @@
+#include "main/Principal.h"
+#include "platform/Drives.h"
+
+#include <QFontMetrics>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr QChar Ellipsis(u'\u2026');
+
+// Standard disc sizes: what a CD or DVD drive reports is the amount written.
+constexpr qint64 DiscSizes[] = {686817280LL, 734003200LL, 8589934592LL};
+
+// Truncation toward zero, kept inside int so an absurd ratio from the
+// system cannot overflow; the gauge clamps to Max anyway.
+int TruncPercent(long double v)
+{
+    if (!(v > static_cast<long double>(INT_MIN)))
+        return INT_MIN;
+    if (!(v < static_cast<long double>(INT_MAX)))
+        return INT_MAX;
+    return int(std::trunc(v));
+}
+
+// Cuts the caption to width, ending it with an ellipsis when anything was
+// cut. The width is not measured again after the replacement.
+void FitCaption(QString& caption, const QFontMetrics& fm, int width)
+{
+    bool cut = false;
+    while (!caption.isEmpty() && fm.horizontalAdvance(caption) > width) {
+        caption.chop(1);
+        if (!caption.isEmpty() && caption.back().isHighSurrogate())
+            caption.chop(1);
+        cut = true;
+    }
+    if (!cut || caption.isEmpty())
+        return;
+    caption.chop(caption.back().isLowSurrogate() && caption.size() >= 2 ? 2 : 1);
+    caption += Ellipsis;
+}
+
+} // namespace
+
+void TPrinc::UpdateLecteur(TJaugeRix* gauge)
+{
+    // Nothing measured here is ever reported: the gauge keeps what was set.
+    try {
+        const QString prefix = QStringLiteral("( ") + QChar(QLatin1Char(gauge->Lettre)) + QStringLiteral(" ) ");
+
+        QString volumeName;
+        if (platform::drives().GetVolumeInformation(gauge->RootPath, volumeName)) {
+            QString caption = prefix + volumeName;
+            FitCaption(caption, QFontMetrics(font()), gauge->width());
+            gauge->SetLabel(caption);
+        } else {
+            gauge->SetLabel(prefix);
+        }
+
+        quint64 freeToCaller = 0, totalBytes = 0, totalFree = 0;
+        if (!platform::drives().GetDiskFreeSpaceEx(gauge->RootPath, freeToCaller, totalBytes, totalFree)) {
+            // No disc or no access.
+            gauge->SetMax(100);
+            gauge->SetPosition(0);
+            gauge->SetLibre(QString());
+            gauge->SetCapa(QString());
+            gauge->SetPourcent(false);
+            gauge->SetLabel(prefix + MainTexts.NoDiscText);
+            return;
+        }
+
+        gauge->SetMax(100);
+        const auto total = qint64(totalBytes);
+        const auto free = qint64(totalFree);
+
+        if (gauge->Tag != 4) {
+            // A size of 0 has no share; the figures stay as they were.
+            if (total == 0)
+                return;
+            const long double freePercent = static_cast<long double>(free) / total * 100.0L;
+            gauge->SetPosition(TruncPercent(GaugeReverse ? 100.0L - freePercent : freePercent));
+            gauge->SetLibre(ConvertTaille(free));
+            gauge->SetCapa(ConvertTaille(total));
+        } else {
+            // Measured against the smallest standard disc that holds it.
+            const qint64* disc = nullptr;
+            for (const qint64& size : DiscSizes)
+                if (total <= size) {
+                    disc = &size;
+                    break;
+                }
+            if (disc) {
+                // Unsigned difference: a negative total (a size past 2^63)
+                // wraps instead of overflowing.
+                gauge->SetPosition(TruncPercent((1.0L - static_cast<long double>(total) / *disc) * 100.0L));
+                gauge->SetLibre(ConvertTaille(qint64(quint64(*disc) - quint64(total))));
+                gauge->SetCapa(ConvertTaille(*disc));
+            } else {
+                gauge->SetPosition(0);
+                gauge->SetLibre(QStringLiteral("0"));
+                gauge->SetCapa(ConvertTaille(total));
+            }
+        }
+
+        ChooseCoulBarre(gauge);
+        gauge->SetPourcent(true);
+    } catch (...) {
+    }
+}

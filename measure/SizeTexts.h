@@ -1,0 +1,12 @@
+#pragma once
+// Byte counts and durations as the short texts the gauges show.
+#include <QChar>
+#include <QString>
+#include <QtGlobal>
+
+// The size text with an explicit decimal separator; TPrinc::ConvertTaille
+// passes the user's.
+QString ConvertTailleSep(qint64 bytes, QChar decimalSeparator);
+
+// The duration text; all hours are shown, so a day or more reads "25 h  ".
+QString ConvertHeureText(qint64 seconds);

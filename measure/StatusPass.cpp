@@ -1,0 +1,149 @@
+#include "main/Principal.h"
+#include "measure/CpuSource.h"
+#include "measure/CpuUsage.h"
+
+#include <QStringView>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const CpuSource SamplerSource{&CpuUsage::CollectCPUData, &CpuUsage::GetCPUCount, &CpuUsage::GetCPUUsage};
+const CpuSource* CurrentCpuSource = &SamplerSource;
+
+// Compares a text with a sequence of pieces without building it, so that a
+// pass that changes nothing allocates nothing.
+class PieceMatcher {
+public:
+    explicit PieceMatcher(QStringView text) : m_text(text) {}
+    void operator()(QStringView piece)
+    {
+        if (m_same && m_pos + piece.size() <= m_text.size() && m_text.sliced(m_pos, piece.size()) == piece)
+            m_pos += piece.size();
+        else
+            m_same = false;
+    }
+    bool same() const { return m_same && m_pos == m_text.size(); }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    bool m_same = true;
+};
+
+class PieceBuilder {
+public:
+    void operator()(QStringView piece) { text += piece; }
+    QString text;
+};
+
+// The sum of loads truncates after each addition; a value with no integer
+// form ends the step as the original's failed truncation did.
+qint64 TruncLoad(double v)
+{
+    if (!(std::fabs(v) < 9.0e18))
+        throw std::range_error("CPU load out of range");
+    return qint64(std::trunc(v));
+}
+
+} // namespace
+
+const CpuSource& cpuSource()
+{
+    return *CurrentCpuSource;
+}
+
+void setCpuSource(const CpuSource* source)
+{
+    CurrentCpuSource = source ? source : &SamplerSource;
+}
+
+namespace {
+
+// The warning pieces of panel 0, in gauge order, then the suffix if any
+// gauge was listed. Returns whether one was.
+template <typename Sink>
+bool WarningPieces(const QList<TJaugeRix*>& gauges, const TMainTexts& texts, Sink& sink)
+{
+    static constexpr char16_t Blank[] = u" ";
+    static constexpr char16_t Colon[] = u": ";
+    bool warned = false;
+    for (const TJaugeRix* g : gauges) {
+        // No disc, or a charge never known: nothing to warn about.
+        if (g->Capacite().isEmpty())
+            continue;
+        const int position = g->Position();
+        if (g->Lettre == '@') {
+            if (position <= 10) {
+                sink(texts.MemWarningText);
+                warned = true;
+            }
+        } else if (g->Lettre == '#') {
+            if (position <= 10) {
+                sink(texts.BattWarningText);
+                warned = true;
+            }
+        } else if (g->Tag != 4 && position <= 2) {
+            // A full disc reads close to 0 %: CD/DVD drives are never listed.
+            const QChar letter = QLatin1Char(g->Lettre);
+            sink(QStringView(Blank));
+            sink(QStringView(&letter, 1));
+            sink(QStringView(Colon));
+            warned = true;
+        }
+    }
+    if (warned) {
+        sink(QStringView(Blank));
+        sink(texts.LowWarningSuffixText);
+    }
+    return warned;
+}
+
+} // namespace
+
+void TPrinc::Timer1s()
+{
+    // Each step catches its own errors; the later steps run as usual.
+    try {
+        VolumeRefresh();
+    } catch (...) {
+    }
+
+    if (StatusBar) {
+        try {
+            const CpuSource& cpu = cpuSource();
+            cpu.Collect();
+            // The last instance is the total over all processors: left out.
+            qint64 total = 0;
+            for (qint32 i = 0; i < cpu.Count() - 1; ++i)
+                total = TruncLoad(double(total) + cpu.Usage(i) * 100.0);
+            const qint32 processors = cpu.Count() - 1;
+            if (processors > 0) {
+                qint64 average = total / processors;
+                if (average > 100)
+                    average = 100;
+                char text[32];
+                const int len = std::snprintf(text, sizeof text, "CPU %lld%%", static_cast<long long>(average));
+                const QLatin1StringView view(text, len);
+                if (StatusBar->PanelText(1) != view)
+                    StatusBar->SetPanelText(1, QString(view));
+            }
+        } catch (...) {
+        }
+
+        try {
+            const QString current = StatusBar->PanelText(0);
+            PieceMatcher matcher(current);
+            WarningPieces(GaugeList, MainTexts, matcher);
+            if (!matcher.same()) {
+                PieceBuilder builder;
+                WarningPieces(GaugeList, MainTexts, builder);
+                StatusBar->SetPanelText(0, builder.text);
+            }
+        } catch (...) {
+        }
+    }
+
+    RebuildAfterDeviceChange();
+}
