@@ -1,0 +1,47 @@
+#pragma once
+// Reading /proc/self/mountinfo and picking the mounts a user sees as drives.
+// Nothing here touches /sys or a device: it works on the table alone.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace platform {
+
+struct MountEntry {
+    int id = 0;
+    int parentId = 0;
+    unsigned major = 0;
+    unsigned minor = 0;
+    QString root;         // folder of the filesystem mounted here, "/" for all of it
+    QString mountPoint;   // escapes (\040 ...) decoded
+    QString fsType;
+    QString source;
+    QString fsOptions;    // superblock options
+};
+
+// Both give an empty list when nothing can be read; malformed lines are skipped.
+QList<MountEntry> parseMountInfoFile(const QString& path, bool* ok = nullptr);
+QList<MountEntry> parseMountInfoText(const QByteArray& text);
+
+enum class MountClass {
+    Root,       // the filesystem on "/"
+    Local,      // a block filesystem: fixed or removable, /sys decides
+    Remote,
+    Optical,
+    RamDisk,
+    Floppy,
+};
+
+struct DriveMount {
+    MountEntry entry;
+    MountClass cls = MountClass::Local;
+    int floppyUnit = -1;   // n of /dev/fdN
+};
+
+// The drive mounts in table order: pseudo and system mounts, images, layers,
+// bind mounts of files or subfolders, hidden mounts and repeats left out.
+QList<DriveMount> selectDriveMounts(const QList<MountEntry>& entries);
+
+bool isRemoteFsType(const QString& fsType);
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/linux/SystemInfoLinux.h"
+
+#include "platform/linux/MemoryInfo.h"
+#include "platform/linux/PowerStatus.h"
+
+namespace platform {
+
+LinuxSystemInfo::LinuxSystemInfo(QString root) : root_(std::move(root))
+{
+    while (root_.size() > 1 && root_.endsWith(u'/'))
+        root_.chop(1);
+}
+
+QString LinuxSystemInfo::path(const QString& rel) const
+{
+    return root_ == u'/' || root_.isEmpty() ? rel : root_ + rel;
+}
+
+bool LinuxSystemInfo::GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
+{
+    return readMemoryStatus(path(QStringLiteral("/proc/meminfo")), status);
+}
+
+bool LinuxSystemInfo::GetSystemPowerStatus(SYSTEM_POWER_STATUS* status)
+{
+    if (!status)
+        return false;
+    readPowerStatus(path(QStringLiteral("/sys/class/power_supply")), status);
+    return true;
+}
+
+namespace {
+SystemInfo* g_fake = nullptr;
+}
+
+SystemInfo& systemInfo()
+{
+    static LinuxSystemInfo instance;
+    return g_fake ? *g_fake : instance;
+}
+
+void setSystemInfo(SystemInfo* fake)
+{
+    g_fake = fake;
+}
+
+} // namespace platform

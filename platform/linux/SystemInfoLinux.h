@@ -1,0 +1,20 @@
+#pragma once
+// Memory and power status read under a root folder (fixture trees in tests).
+#include "platform/System.h"
+
+#include <QString>
+
+namespace platform {
+
+class LinuxSystemInfo : public SystemInfo {
+public:
+    explicit LinuxSystemInfo(QString root = QStringLiteral("/"));
+    bool GlobalMemoryStatusEx(MEMORYSTATUSEX* status) override;
+    bool GetSystemPowerStatus(SYSTEM_POWER_STATUS* status) override;
+
+private:
+    QString path(const QString& rel) const;
+    QString root_;
+};
+
+} // namespace platform
