@@ -1,0 +1,409 @@
+// The settings store over its file, and the Run key over autostart entries.
+#include "platform/Desktop.h"
+#include "platform/Registry.h"
+#include "platform/linux/RegistryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTest>
+
+
+using platform::ERegistryException;
+using platform::TRegistry;
+namespace regfile = platform::regfile;
+
+namespace {
+
+const QString kKey = QStringLiteral("\\Software\\Velmora_Danet\\Kiblor");
+const QString kRun = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
+QString storeFolder() { return configHome() + QStringLiteral("/dorvane"); }
+QString storePath() { return storeFolder() + QStringLiteral("/registry.reg"); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeRaw(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// The message of the exception thrown by fn, empty when none.
+template <typename Fn>
+QString thrown(Fn fn)
+{
+    try {
+        fn();
+    } catch (const ERegistryException& e) {
+        return e.message();
+    }
+    return {};
+}
+
+bool sameDoc(const regfile::Document& a, const regfile::Document& b)
+{
+    if (a.keys.size() != b.keys.size())
+        return false;
+    for (qsizetype i = 0; i < a.keys.size(); ++i) {
+        const regfile::Key& x = a.keys[i];
+        const regfile::Key& y = b.keys[i];
+        if (x.path != y.path || x.values.size() != y.values.size())
+            return false;
+        for (qsizetype j = 0; j < x.values.size(); ++j) {
+            const regfile::Value& v = x.values[j];
+            const regfile::Value& w = y.values[j];
+            if (v.name != w.name || v.type != w.type || v.dword != w.dword || v.text != w.text)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+    QStringList m_boxes;
+
+private slots:
+    void init()
+    {
+        QDir(configHome()).removeRecursively();
+        QDir().mkpath(configHome());
+        m_boxes.clear();
+        platform::SetErrorBoxHandler([this](const QString& t) { m_boxes << t; });
+        regfile::SetBeforeRenameHookForTest(nullptr);
+    }
+
+    void roundTripThroughFile()
+    {
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 900);
+            reg.WriteInteger("Top", -11);
+            reg.WriteBool("Auto launch", true);
+            reg.WriteString("Name", QStringLiteral("C:\\dir \"quoted\" é\nline"));
+            reg.CloseKey();
+        }
+        const QByteArray text = readAll(storePath());
+        QVERIFY(text.startsWith("REGEDIT4\n"));
+        QVERIFY(text.contains("\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"));
+        QVERIFY(text.contains("\n\"Left\"=dword:00000384\n"));
+        QVERIFY(text.contains("\n\"Top\"=dword:fffffff5\n"));
+        QVERIFY(text.contains("\"Name\"=\"C:\\\\dir \\\"quoted\\\" \xC3\xA9\\nline\"\n"));
+
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(reg.ReadInteger("Left"), 900);
+        QCOMPARE(reg.ReadInteger("Top"), -11);
+        QCOMPARE(reg.ReadBool("Auto launch"), true);
+        QCOMPARE(reg.ReadString("Name"), QStringLiteral("C:\\dir \"quoted\" é\nline"));
+        QVERIFY(m_boxes.isEmpty());
+
+        const QFileInfo folder(storeFolder());
+        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+    }
+
+    void otherKeysSurviveASave()
+    {
+        writeRaw(storePath(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"Keep\"=\"me\"\n");
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 1);
+        } // the destructor saves
+        regfile::Document doc;
+        QVERIFY(!regfile::Parse(readAll(storePath()), doc));
+        QCOMPARE(doc.keys.size(), 2);
+        QCOMPARE(doc.find("Software\\Other")->find("Keep")->text, QStringLiteral("me"));
+        QCOMPARE(doc.find("Software\\Velmora_Danet\\Kiblor")->find("Left")->dword, 1u);
+    }
+
+    void missingKeyWithoutCreate()
+    {
+        TRegistry reg;
+        QVERIFY(!reg.OpenKey(kKey, false));
+        QVERIFY(!reg.ValueExists("Left"));
+        QCOMPARE(thrown([&] { reg.ReadInteger("Left"); }), QStringLiteral("Failed to get data for 'Left'"));
+        reg.CloseKey();
+        QVERIFY(!QFile::exists(storePath()));
+    }
+
+    void namesAreCaseInsensitive()
+    {
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 5);
+        }
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey("\\SOFTWARE\\velmora_danet\\KIBLOR\\", false));
+            QVERIFY(reg.ValueExists("LEFT"));
+            QCOMPARE(reg.ReadInteger("left"), 5);
+            reg.WriteInteger("LEFT", 6);
+            QVERIFY(reg.DeleteValue("lEfT") == true);
+            QVERIFY(!reg.DeleteValue("Left"));
+            reg.WriteInteger("LEFT", 7);
+        }
+        const QByteArray text = readAll(storePath());
+        // The key keeps the spelling it was created with; the value was
+        // deleted and created again under its new spelling.
+        QVERIFY(text.contains("[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]"));
+        QVERIFY(text.contains("\"LEFT\"=dword:00000007"));
+        QCOMPARE(text.count("dword:"), 1);
+
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        reg.WriteInteger("left", 8);
+        reg.CloseKey();
+        QVERIFY(readAll(storePath()).contains("\"LEFT\"=dword:00000008"));
+    }
+
+    void integerValuesAsStored()
+    {
+        // 8-bit fields keep the low byte of the stored value; booleans are
+        // any non-zero value.
+        writeRaw(storePath(),
+                 "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                 "\"Hidding zone\"=dword:00000101\n\"Threshold 0\"=dword:0000012C\n"
+                 "\"Allways visible\"=dword:00000002\n\"Explorer\"=dword:00000000\n"
+                 "\"Left\"=dword:ffffffff\n\"Short\"=dword:7\n");
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(quint8(reg.ReadInteger("Hidding zone")), quint8(1));
+        QCOMPARE(quint8(reg.ReadInteger("Threshold 0")), quint8(44));
+        QCOMPARE(reg.ReadBool("Allways visible"), true);
+        QCOMPARE(reg.ReadBool("Explorer"), false);
+        QCOMPARE(reg.ReadInteger("Left"), -1);
+        QCOMPARE(reg.ReadInteger("Short"), 7);
+    }
+
+    void wrongTypeMessages_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty string") << QByteArray("\"\"") << "Invalid data type for 'Left'";
+        QTest::newRow("3 bytes + terminator") << QByteArray("\"894\"") << "Invalid data type for 'Left'";
+        QTest::newRow("4 bytes + terminator") << QByteArray("\"1894\"") << "Failed to get data for 'Left'";
+        QTest::newRow("2 characters, 4 bytes") << QByteArray("\"\xC3\xA9\xC3\xA9\"") << "Failed to get data for 'Left'";
+    }
+
+    void wrongTypeMessages()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, message);
+        writeRaw(storePath(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n\"Left\"="
+                                  + stored + "\n\"Top\"=dword:00000001\n");
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(thrown([&] { reg.ReadInteger("Left"); }), message);
+        QCOMPARE(thrown([&] { reg.ReadBool("Left"); }), message);
+        QCOMPARE(thrown([&] { reg.ReadString("Top"); }), QStringLiteral("Invalid data type for 'Top'"));
+        QCOMPARE(thrown([&] { reg.ReadInteger("Gone"); }), QStringLiteral("Failed to get data for 'Gone'"));
+        QCOMPARE(reg.ReadString("Gone"), QString());
+    }
+
+    void interruptedSaveKeepsOldFile()
+    {
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 1);
+        }
+        const QByteArray before = readAll(storePath());
+        QString tempSeen;
+        regfile::SetBeforeRenameHookForTest([&](const QString& temp) {
+            tempSeen = temp;
+            return false;
+        });
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        reg.WriteInteger("Left", 2);
+        reg.WriteInteger("Top", 3);
+        QCOMPARE(thrown([&] { reg.CloseKey(); }), QStringLiteral("Failed to set data for 'Top'"));
+        regfile::SetBeforeRenameHookForTest(nullptr);
+
+        QCOMPARE(QFileInfo(tempSeen).absolutePath(), storeFolder());
+        QCOMPARE(readAll(storePath()), before);
+        QCOMPARE(QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.reg"});
+    }
+
+    void failedSaveNamesTheLastValue()
+    {
+        // A plain file where the folder should be: nothing can be saved.
+        writeRaw(storeFolder(), "in the way");
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        reg.WriteInteger("Left", 2);
+        reg.WriteBool("Explorer", false);
+        QCOMPARE(thrown([&] { reg.CloseKey(); }), QStringLiteral("Failed to set data for 'Explorer'"));
+        QCOMPARE(readAll(storeFolder()), QByteArray("in the way"));
+    }
+
+    void unparsableFileKeptAsBad_data()
+    {
+        const QByteArray good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                                "\"Left\"=dword:00000384\n\"Name\"=\"some text\"\n";
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("line");
+        QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\Software]\n") << 1;
+        QTest::newRow("binary") << QByteArray("REGEDIT4\n\x01\x02\0\xff", 13) << 2;
+        QTest::newRow("cut in a string") << good.left(good.size() - 8) << 5;
+        QTest::newRow("cut in a header") << good.left(30) << 3;
+        QTest::newRow("not UTF-8") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=\"\xE9t\xE9\"\n") << 3;
+        QTest::newRow("bad dword") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=dword:123456789\n") << 3;
+        QTest::newRow("hex value") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,02\n") << 3;
+        QTest::newRow("value before key") << QByteArray("REGEDIT4\n\"A\"=dword:1\n") << 2;
+        QTest::newRow("other root") << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\S]\n") << 2;
+        QTest::newRow("huge line") << QByteArray("REGEDIT4\n") + QByteArray(1 << 20, 'x') << 2;
+        QTest::newRow("too large") << QByteArray("REGEDIT4\n") + QByteArray(regfile::kMaxFileSize, '\n') << 0;
+    }
+
+    void unparsableFileKeptAsBad()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, line);
+        writeRaw(storePath(), data);
+        {
+            TRegistry reg;
+            QVERIFY(!reg.OpenKey(kKey, false));
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 4);
+        }
+        QCOMPARE(readAll(storePath() + ".bad"), data);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains(storePath()), qPrintable(m_boxes[0]));
+        if (line > 0)
+            QVERIFY2(m_boxes[0].contains(QStringLiteral("line %1").arg(line)), qPrintable(m_boxes[0]));
+
+        TRegistry reg;   // the store went on from empty
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(reg.ReadInteger("Left"), 4);
+        QCOMPARE(m_boxes.size(), 1);
+    }
+
+    void parserSurvivesMutations()
+    {
+        // Whatever the parser accepts, the writer must turn into text that
+        // parses to the same structure.
+        const QByteArray seed = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                                "\"Left\"=dword:00000384\n\"A \\\"b\\\"\"=\"c:\\\\d\\ne\"\n@=\"x\"\n"
+                                "; comment\n[HKEY_CURRENT_USER]\n\"Top\"=-\n";
+        regfile::Document doc;
+        QVERIFY(!regfile::Parse(seed, doc));
+        QRandomGenerator rng(12345);
+        const char alphabet[] = "\"\\=[]@;:-\n\r\t dwordREGEDIT4HKEY_CURRENT_USER0f\xC3\xA9\0\xff";
+        for (int i = 0; i < 5000; ++i) {
+            QByteArray m = seed;
+            for (int k = 1 + int(rng.bounded(4)); k > 0; --k) {
+                const int pos = int(rng.bounded(m.size() + 1));
+                const char c = alphabet[rng.bounded(int(sizeof alphabet))];
+                switch (rng.bounded(3)) {
+                case 0: m.insert(pos, c); break;
+                case 1: if (pos < m.size()) m[pos] = c; break;
+                default: m.remove(pos, int(rng.bounded(8))); break;
+                }
+            }
+            regfile::Document parsed;
+            if (regfile::Parse(m, parsed))
+                continue;
+            regfile::Document again;
+            QVERIFY2(!regfile::Parse(regfile::Write(parsed), again), m.constData());
+            QVERIFY2(sameDoc(parsed, again), m.constData());
+        }
+    }
+
+    void runKeyIsAnAutostartEntry()
+    {
+        const QString entry = configHome() + "/autostart/dorvane.desktop";
+        const QString program = QStringLiteral("/home/u/my dir/Dorvane.exe");
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kRun, false));
+        QVERIFY(!reg.ValueExists("Dorvane.exe"));
+        QVERIFY(!reg.DeleteValue("Dorvane.exe"));        // absent: no error
+        reg.WriteString("Dorvane.exe", program);
+        QVERIFY(QFileInfo(entry).isFile());
+        QVERIFY(reg.ValueExists("Dorvane.exe"));
+        QVERIFY(reg.ValueExists("DORVANE.EXE"));
+        QCOMPARE(reg.ReadString("Dorvane.exe"), program);
+
+        const QByteArray text = readAll(entry);
+        QVERIFY(text.startsWith("[Desktop Entry]\n"));
+        for (const char* line : {"\nType=Application\n", "\nName=Dorvane\n", "\nX-GNOME-Autostart-enabled=true\n",
+                                 "\nExec=\"/home/u/my dir/Dorvane.exe\"\n"})
+            QVERIFY2(text.contains(line), line);
+        QVERIFY(text.contains("\nComment="));
+        reg.CloseKey();
+        QVERIFY(!QFile::exists(storePath()));             // the Run key is not in the store
+
+        QVERIFY(reg.OpenKey(kRun, false));
+        QVERIFY(reg.DeleteValue("Dorvane.exe"));
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!reg.ValueExists("Dorvane.exe"));
+        QCOMPARE(reg.ReadString("Dorvane.exe"), QString());
+        QVERIFY(!reg.DeleteValue("Dorvane.exe"));
+    }
+
+    void runKeyExecQuoting_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("exec");
+        QTest::newRow("plain") << "/opt/Dorvane.exe" << QByteArray("\"/opt/Dorvane.exe\"");
+        QTest::newRow("blank") << "/a b/Dorvane.exe" << QByteArray("\"/a b/Dorvane.exe\"");
+        QTest::newRow("dollar") << "/a$HOME/Dorvane.exe" << QByteArray("\"/a\\\\$HOME/Dorvane.exe\"");
+        QTest::newRow("backslash") << "/a\\b/Dorvane.exe" << QByteArray("\"/a\\\\\\\\b/Dorvane.exe\"");
+        QTest::newRow("quote, backtick") << "/a\"`/Dorvane.exe" << QByteArray("\"/a\\\\\"\\\\`/Dorvane.exe\"");
+        QTest::newRow("percent") << "/100%/Dorvane.exe" << QByteArray("\"/100%%/Dorvane.exe\"");
+        QTest::newRow("accent") << "/é/Dorvane.exe" << QByteArray("\"/\xC3\xA9/Dorvane.exe\"");
+    }
+
+    void runKeyExecQuoting()
+    {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, exec);
+        const QString entry = configHome() + "/autostart/dorvane.desktop";
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kRun, false));
+        reg.WriteString("Dorvane.exe", program);
+        QVERIFY2(readAll(entry).contains("\nExec=" + exec + "\n"), readAll(entry).constData());
+        QCOMPARE(reg.ReadString("Dorvane.exe"), program);
+
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (validator.isEmpty())
+            QSKIP("desktop-file-validate is not installed");
+        QProcess p;
+        p.start(validator, {entry});
+        QVERIFY(p.waitForFinished());
+        const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 0 && !out.contains("error"), out.constData());
+    }
+
+    void runKeyRefusesNamesThatLeaveTheFolder()
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kRun, false));
+        for (const char* name : {"../evil.exe", "a/b.exe", ".hidden", ""}) {
+            QCOMPARE(thrown([&] { reg.WriteString(name, "/x"); }),
+                     QStringLiteral("Failed to set data for '%1'").arg(name));
+            QVERIFY(!reg.ValueExists(name));
+        }
+        QVERIFY(!QFile::exists(configHome() + "/evil.desktop"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"
