@@ -1,0 +1,179 @@
+// Opening drives through an injected launcher, and dropped files reaching
+// the drive's mount point.
+#include "platform/Drives.h"
+#include "platform/linux/FileCopy.h"
+#include "platform/linux/ShellImpl.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMap>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+
+class FakeDrives : public Drives {
+public:
+    QMap<QChar, QString> mounts;
+    quint32 GetLogicalDrives() override { return 0; }
+    unsigned GetDriveType(const QString&) override { return DRIVE_FIXED; }
+    bool GetVolumeInformation(const QString&, QString&) override { return false; }
+    bool GetDiskFreeSpaceEx(const QString&, quint64&, quint64&, quint64&) override { return false; }
+    QString MountPoint(QChar letter) override { return mounts.value(letter); }
+};
+
+struct LaunchLog {
+    QStringList opened;      // default handler
+    QStringList shown;       // file manager
+    bool fileManagerAnswers = true;
+};
+
+class FakeLauncher : public FolderLauncher {
+public:
+    explicit FakeLauncher(LaunchLog& log) : log_(log) {}
+    bool openWithDefault(const QString& path) override
+    {
+        log_.opened << path;
+        return true;
+    }
+    void showInFileManager(const QString& path, std::function<void(bool)> done) override
+    {
+        log_.shown << path;
+        done(log_.fileManagerAnswers);
+    }
+
+private:
+    LaunchLog& log_;
+};
+
+class SilentUi : public filecopy::CopyUi {
+public:
+    Answer askReplace(const QString&, const QString&) override { return Answer::Cancel; }
+    void showError(const QString& message) override { qWarning("copy error: %s", qPrintable(message)); }
+    void progress(quint64, quint64, const QString&) override {}
+    bool cancelled() override { return false; }
+};
+
+const QString kOdd = QStringLiteral("/media/my disk; rm -rf ~ $(x)");
+
+} // namespace
+
+class ShellExecuteTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        drives_.mounts = {{'D', "/media/d"}, {'E', kOdd}};
+        setDrives(&drives_);
+    }
+    void cleanup() { setDrives(nullptr); }
+
+    void opensMountPoint_data();
+    void opensMountPoint();
+    void resolvesDrivePaths_data();
+    void resolvesDrivePaths();
+    void copyFilesGoesToMountPoint();
+
+private:
+    FakeDrives drives_;
+};
+
+void ShellExecuteTest::opensMountPoint_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fileManagerAnswers");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("open") << "open" << "D:" << true << true << QStringList{"/media/d"} << QStringList{};
+    QTest::newRow("open, lower-case letter") << "open" << "d:" << true << true << QStringList{"/media/d"}
+                                             << QStringList{};
+    QTest::newRow("explore") << "explore" << "D:" << true << true << QStringList{} << QStringList{"/media/d"};
+    QTest::newRow("explore without file manager") << "explore" << "D:" << false << true
+                                                  << QStringList{"/media/d"} << QStringList{"/media/d"};
+    QTest::newRow("odd mount point kept whole") << "open" << "E:" << true << true << QStringList{kOdd}
+                                                << QStringList{};
+    QTest::newRow("open, no mount point") << "open" << "Q:" << true << false << QStringList{} << QStringList{};
+    QTest::newRow("explore, no mount point") << "explore" << "Q:" << true << false << QStringList{}
+                                             << QStringList{};
+    QTest::newRow("not a drive") << "open" << "/etc" << true << false << QStringList{} << QStringList{};
+    QTest::newRow("unknown verb") << "print" << "D:" << true << false << QStringList{} << QStringList{};
+}
+
+void ShellExecuteTest::opensMountPoint()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, file);
+    QFETCH(bool, fileManagerAnswers);
+    QFETCH(bool, started);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, shown);
+
+    LaunchLog log;
+    log.fileManagerAnswers = fileManagerAnswers;
+    DesktopShell shell(std::make_unique<FakeLauncher>(log));
+    QCOMPARE(shell.ShellExecute(nullptr, verb, file), started);
+    QCOMPARE(log.opened, opened);
+    QCOMPARE(log.shown, shown);
+}
+
+void ShellExecuteTest::resolvesDrivePaths_data()
+{
+    QTest::addColumn<QString>("drivePath");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("root") << "D:\\" << "/media/d";
+    QTest::newRow("bare letter") << "D:" << "/media/d";
+    QTest::newRow("subfolder") << "D:\\photos\\2024" << "/media/d/photos/2024";
+    QTest::newRow("climbing out") << "D:\\..\\etc" << "";
+    QTest::newRow("no mount point") << "Q:\\" << "";
+    QTest::newRow("no letter") << "\\\\server\\share" << "";
+}
+
+void ShellExecuteTest::resolvesDrivePaths()
+{
+    QFETCH(QString, drivePath);
+    QFETCH(QString, folder);
+    QCOMPARE(DesktopShell::resolveDrivePath(drivePath), folder);
+}
+
+void ShellExecuteTest::copyFilesGoesToMountPoint()
+{
+    QTemporaryDir drive, source;
+    drives_.mounts['F'] = drive.path();
+    QFile f(source.filePath("dropped.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("dropped");
+    f.close();
+
+    LaunchLog log;
+    DesktopShell shell(std::make_unique<FakeLauncher>(log),
+                       [](QWidget*) { return std::make_unique<SilentUi>(); });
+    QSignalSpy finished(shell.queue(), &filecopy::CopyQueue::finished);
+    shell.CopyFiles(nullptr, {f.fileName()}, "F:\\");
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).value<filecopy::CopyResult>(), filecopy::CopyResult::Done);
+    QFile copied(drive.filePath("dropped.txt"));
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), QByteArray("dropped"));
+
+    // A drive that went away: reported by the operation, nothing copied.
+    shell.CopyFiles(nullptr, {f.fileName()}, "Q:\\");
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(1).at(0).value<filecopy::CopyResult>(), filecopy::CopyResult::Failed);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    qRegisterMetaType<filecopy::CopyResult>();
+    ShellExecuteTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ShellExecuteTest.moc"
