@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <mutex>
 #include <sys/mount.h>
@@ -35,6 +36,8 @@ struct UiState {
     quint64 cancelAfter = ~quint64(0);
     quint64 total = 0;
     std::atomic<bool> cancel{false};
+    bool holdUntilAbort = false;    // progress() blocks mid-file until abort()
+    std::condition_variable aborted;
     int firstCall = -1;
     int lastCall = -1;
 
@@ -65,14 +68,21 @@ public:
     }
     void progress(quint64 done, quint64 total, const QString&) override
     {
-        std::lock_guard lock(s->mutex);
+        std::unique_lock lock(s->mutex);
         s->touch();
         s->total = total;
         if (done >= s->cancelAfter)
             s->cancel = true;
+        if (s->holdUntilAbort && done > 0)
+            s->aborted.wait(lock, [this] { return s->cancel.load(); });
     }
     bool cancelled() override { return s->cancel; }
-    void abort() override { s->cancel = true; }
+    void abort() override
+    {
+        std::lock_guard lock(s->mutex);
+        s->cancel = true;
+        s->aborted.notify_all();
+    }
 
     std::shared_ptr<UiState> s;
 };
@@ -459,22 +469,24 @@ void CopyTest::shutdownStopsRunningCopy()
     QTemporaryDir tmp;
     const QString dst = tmp.filePath("dst");
     QVERIFY(QDir().mkpath(dst));
-    const QByteArray data = pattern(32 << 20, 2);
-    writeFile(tmp.filePath("big"), data);
+    writeFile(tmp.filePath("big"), pattern(1 << 20, 2));
     writeFile(tmp.filePath("later"), "later");
 
     auto running = std::make_shared<UiState>();
+    running->holdUntilAbort = true;
     auto waiting = std::make_shared<UiState>();
     {
         CopyQueue queue;
         queue.enqueue({tmp.filePath("big")}, dst, std::make_unique<FakeUi>(running));
         queue.enqueue({tmp.filePath("later")}, dst, std::make_unique<FakeUi>(waiting));
-        QTRY_VERIFY(running->firstCall > 0);
-    }   // destroyed while copying
-    QVERIFY(leftovers(dst).isEmpty());
-    QVERIFY(!QFile::exists(dst + "/later"));
-    if (QFile::exists(dst + "/big"))
-        QCOMPARE(readFile(dst + "/big"), data);   // finished before the stop: whole
+        const auto copying = [&] {
+            std::lock_guard lock(running->mutex);
+            return running->lastCall > running->firstCall;
+        };
+        QTRY_VERIFY(copying());
+    }   // destroyed in the middle of "big"
+    QCOMPARE(allEntries(dst), QStringList{});   // no partial file, no temporary, nothing started later
+    QCOMPARE(waiting->firstCall, -1);
 }
 
 void CopyTest::dialogsAnswerFromGuiThread()

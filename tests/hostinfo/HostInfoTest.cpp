@@ -1,0 +1,46 @@
+// The host's name and the address shown for it.
+#include "platform/HostInfo.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTest>
+
+class HostInfoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hostName()
+    {
+        QVERIFY(!platform::HostName().isEmpty());
+    }
+
+    // Whatever the resolver does with the name, the answer is a readable,
+    // non-loopback IPv4 address or nothing, and the call comes back.
+    void addressIsUsable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("this host") << platform::HostName() << 1000;
+        QTest::newRow("localhost") << "localhost" << 1000;
+        QTest::newRow("unknown name") << "no-such-host.invalid" << 300;
+        QTest::newRow("no name") << "" << 300;
+        QTest::newRow("no time at all") << platform::HostName() << 0;
+    }
+
+    void addressIsUsable()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, timeoutMs);
+        const QString address = platform::HostIPv4(name, timeoutMs);
+        if (address.isEmpty())
+            return;
+        QHostAddress parsed;
+        QVERIFY2(parsed.setAddress(address), qPrintable(address));
+        QCOMPARE(parsed.protocol(), QAbstractSocket::IPv4Protocol);
+        QVERIFY2(!parsed.isLoopback(), qPrintable(address));
+        QCOMPARE(parsed.toString(), address);   // plain dotted decimal
+    }
+};
+
+QTEST_GUILESS_MAIN(HostInfoTest)
+#include "HostInfoTest.moc"
