@@ -1,10 +1,16 @@
 #include <QFile>
+#include <QPluginLoader>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <elf.h>
 
 #include "DefautJaugeRix.h"
 #include "Unit1.h"
+
+#ifdef HAVE_RIXLIB_DESIGNER
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#endif
 
 namespace {
 
@@ -91,6 +97,7 @@ private slots:
     void rixlibExportsTheUnit();
     void formHoldsOneDefaultGauge();
     void windowOuterGeometry();
+    void designerPlugin();
 };
 
 void TestDemo::gaugedemoNeedsRixlib()
@@ -162,6 +169,35 @@ void TestDemo::windowOuterGeometry()
     form.resize(600, 500);
     const QImage b = form.grab().toImage();
     QCOMPARE(a.copy(240, 184, 110, 40), b.copy(240, 184, 110, 40));
+}
+
+void TestDemo::designerPlugin()
+{
+#ifndef HAVE_RIXLIB_DESIGNER
+    QSKIP("built without Qt Designer");
+#else
+    QPluginLoader loader(binaryDir() + "/plugins/designer/librixlib_designer.so");
+    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
+    auto* plugin = qobject_cast<QDesignerCustomWidgetInterface*>(loader.instance());
+    QVERIFY(plugin);
+    QCOMPARE(plugin->name(), QStringLiteral("TDefautJaugeRix"));
+    QCOMPARE(plugin->group(), QStringLiteral("Ma palette"));
+    QCOMPARE(plugin->includeFile(), QStringLiteral("DefautJaugeRix.h"));
+    QVERIFY(!plugin->isContainer());
+    QWidget parent;
+    QWidget* w = plugin->createWidget(&parent);
+    auto* g = qobject_cast<TDefautJaugeRix*>(w);
+    QVERIFY(g); // the same class as the library's, not a copy
+    QCOMPARE(g->size(), QSize(110, 40));
+    QXmlStreamReader xml(plugin->domXml());
+    bool sawWidget = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("widget"))
+            sawWidget = xml.attributes().value("class") == QLatin1String("TDefautJaugeRix");
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(sawWidget);
+#endif
 }
 
 QTEST_MAIN(TestDemo)
