@@ -1,0 +1,472 @@
+#include "platform/linux/DrivesLinux.h"
+#include "platform/linux/DrivesLetterMemory.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QString::fromLocal8Bit(qgetenv("DORVANE_SOURCE_DIR")) + "/tests/drives/fixtures/" + name;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void symlinkTo(const QString& target, const QString& link)
+{
+    QDir().mkpath(QFileInfo(link).path());
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+// A disk with one partition under <root>/sys, reachable the ways the kernel offers.
+void addPartition(const QString& root, const QString& busPath, const QString& disk,
+                  const QString& part, const QString& majmin, bool removable)
+{
+    const QString diskDir = root + "/sys/devices/" + busPath + "/block/" + disk;
+    writeFile(diskDir + "/removable", removable ? "1\n" : "0\n");
+    writeFile(diskDir + "/" + part + "/partition", "1\n");
+    symlinkTo(diskDir + "/" + part, root + "/sys/dev/block/" + majmin);
+    symlinkTo(diskDir + "/" + part, root + "/sys/class/block/" + part);
+}
+
+QStringList describe(const QList<LinuxDrives::Drive>& drives)
+{
+    QStringList out;
+    for (const auto& d : drives)
+        out << QStringLiteral("%1 %2 %3").arg(d.letter).arg(d.type).arg(d.mountPoint);
+    return out;
+}
+
+QString driveAt(const QList<LinuxDrives::Drive>& drives, const QString& mountPoint)
+{
+    for (const auto& d : drives) {
+        if (d.mountPoint == mountPoint)
+            return QString(d.letter);
+    }
+    return {};
+}
+
+// A statvfs that hangs until released, counting its calls.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> calls{0};
+    std::atomic<int> returned{0};
+
+    void release()
+    {
+        { std::lock_guard<std::mutex> l(m); open = true; }
+        cv.notify_all();
+    }
+};
+
+LinuxDrives::StatvfsFn hangingStatvfs(std::shared_ptr<Gate> gate)
+{
+    return [gate](const char*, struct statvfs* out) {
+        ++gate->calls;
+        std::unique_lock<std::mutex> l(gate->m);
+        gate->cv.wait(l, [&] { return gate->open; });
+        *out = {};
+        out->f_frsize = 4096;
+        out->f_blocks = 1000;
+        out->f_bfree = 500;
+        out->f_bavail = 400;
+        ++gate->returned;
+        return 0;
+    };
+}
+
+} // namespace
+
+class TestDrives : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tree;   // a /sys and /dev of the desktop fixture
+
+    LinuxDrives::Options fixtureOptions(const QString& name,
+                                        std::shared_ptr<DriveLetterMemory> memory = nullptr)
+    {
+        LinuxDrives::Options o;
+        o.root = tree.path();
+        o.mountInfoPath = fixture(name);
+        o.memory = memory ? memory : std::make_shared<InMemoryLetterMemory>();
+        o.probeDevices = false;
+        return o;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(tree.isValid());
+        const QString r = tree.path();
+        const QString nvme = "pci0000:00/0000:00:06.0/0000:02:00.0/nvme/nvme0";
+        addPartition(r, nvme, "nvme0n1", "nvme0n1p1", "259:1", false);
+        QVERIFY(QFile::link(r + "/sys/devices/" + nvme + "/block/nvme0n1", r + "/sys/class/block/nvme0n1"));
+        writeFile(r + "/sys/devices/" + nvme + "/block/nvme0n1/nvme0n1p2/partition", "2\n");
+        symlinkTo(r + "/sys/devices/" + nvme + "/block/nvme0n1/nvme0n1p2", r + "/sys/dev/block/259:2");
+        writeFile(r + "/sys/devices/" + nvme + "/block/nvme0n1/nvme0n1p3/partition", "3\n");
+        symlinkTo(r + "/sys/devices/" + nvme + "/block/nvme0n1/nvme0n1p3", r + "/sys/dev/block/259:3");
+        // USB stick: not flagged removable, but on a USB bus
+        addPartition(r, "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0", "sdb", "sdb1", "8:17", false);
+        // card reader on the SATA bus, flagged removable
+        addPartition(r, "pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0", "sdc", "sdc1", "8:33", true);
+        addPartition(r, "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", "sda", "sda1", "8:1", false);
+        // a second stick, known to /sys only by name
+        addPartition(r, "pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0/host7/target7:0:0/7:0:0:0", "sdd", "sdd1", "8:49", false);
+        symlinkTo("../../sdb1", r + "/dev/disk/by-uuid/1234-ABCD");
+        symlinkTo("../../sdb1", r + "/dev/disk/by-label/USB\\x20STICK");
+        symlinkTo("../../sdd1", r + "/dev/disk/by-uuid/5678-EF01");
+        symlinkTo("../../nvme0n1p3", r + "/dev/disk/by-uuid/aaaa-home");
+    }
+
+    void fixtureTables_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        // letter, type (2 removable, 3 fixed, 4 remote, 5 CD, 6 RAM disk), mount point
+        QTest::newRow("desktop") << "desktop.mountinfo" << QStringList{
+            "A 2 /media/floppy", "B 2 /media/floppy2", "C 3 /", "D 3 /boot/efi", "E 3 /home",
+            "F 6 /tmp", "G 2 /media/anna/USB STICK", "H 4 /mnt/share", "I 5 /media/anna/DISC_2024",
+            "J 6 /mnt/ramdisk", "K 2 /media/anna/CARD", "L 4 /home/anna/server", "M 3 /data"};
+        QTest::newRow("container") << "container.mountinfo" << QStringList{"C 3 /", "D 3 /scratch"};
+        QTest::newRow("repeats, escapes, hidden mounts") << "repeats.mountinfo" << QStringList{
+            "C 3 /", "D 3 /mnt/bk", "E 3 /mnt/tab\tand\nnewline", "F 3 /mnt/back\\slash", "G 3 /mnt/hidden"};
+        QTest::newRow("btrfs subvolumes, zfs") << "btrfs.mountinfo" << QStringList{
+            "C 3 /", "D 3 /home", "E 3 /mnt/pool"};
+    }
+
+    void fixtureTables()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        LinuxDrives drives(fixtureOptions(file));
+        const quint32 mask = drives.GetLogicalDrives();
+        QCOMPARE(describe(drives.currentDrives()), expected);
+        quint32 want = 0;
+        for (const QString& e : expected)
+            want |= 1u << (e.at(0).unicode() - 'A');
+        QCOMPARE(mask, want);
+        for (const QString& e : expected) {
+            const QChar l = e.at(0);
+            QCOMPARE(drives.GetDriveType(QString(l) + ":\\"), e.section(' ', 1, 1).toUInt());
+            QCOMPARE(drives.MountPoint(l.toLower()), e.section(' ', 2));
+        }
+    }
+
+    void lettersThatAreNotDrives()
+    {
+        LinuxDrives drives(fixtureOptions("container.mountinfo"));
+        drives.GetLogicalDrives();
+        for (const char* p : {"E:\\", "A:\\", "Z:", "", "1:\\", "CC"})
+            QCOMPARE(drives.GetDriveType(p), unsigned(DRIVE_NO_ROOT_DIR));
+        QString name = "unchanged";
+        QVERIFY(!drives.GetVolumeInformation("E:\\", name));
+        QCOMPARE(name, QString("unchanged"));
+        quint64 a = 0, b = 0, c = 0;
+        QVERIFY(!drives.GetDiskFreeSpaceEx("E:\\", a, b, c));
+        QVERIFY(drives.MountPoint('E').isEmpty());
+    }
+
+    void pureClassifierSeesNoDevices()
+    {
+        QFile f(fixture("desktop.mountinfo"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto list = classifyMountInfo(f.readAll());
+        QStringList got;
+        for (const auto& d : list)
+            got << QStringLiteral("%1 %2 %3").arg(d.letter).arg(d.type).arg(d.mountPoint);
+        // without /sys the USB stick and the card reader look fixed; letters do not change
+        QCOMPARE(got.value(6), QString("G 3 /media/anna/USB STICK"));
+        QCOMPARE(got.value(10), QString("K 3 /media/anna/CARD"));
+        QCOMPARE(got.size(), 13);
+    }
+
+    void malformedTables()
+    {
+        const QByteArray good = "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                "29 28 8:17 / /mnt/usb rw - ext4 /dev/sdb1 rw\n";
+        const QList<QByteArray> bad = {
+            "", "\n\n", QByteArray(300, '\xff'), QByteArray("28 1 8:2 / /\0 rw - ext4", 22),
+            "/dev/sda2 / ext4 rw 0 0\n", "28 1 8:2\n", "x y z - - -\n",
+            "28 1 99999999999:1 / / rw - ext4 /dev/sda2 rw\n",
+            QByteArray("28 1 8:2 / /mnt/\\777\\ rw - ext4 /dev/x rw\n"),
+        };
+        for (const QByteArray& t : bad)
+            classifyMountInfo(t);   // must not crash
+        // a broken line in the middle costs that line only
+        const auto list = classifyMountInfo("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                            "garbage\n"
+                                            "29 28 8:17 / /mnt/usb rw - ext4 /dev/sdb1 rw\n");
+        QCOMPARE(list.size(), classifyMountInfo(good).size());
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(1).mountPoint, QString("/mnt/usb"));
+    }
+
+    void labelsFromUdevLinks()
+    {
+        LinuxDrives drives(fixtureOptions("desktop.mountinfo"));
+        drives.GetLogicalDrives();
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("G:\\", name));
+        QCOMPARE(name, QString("USB STICK"));
+        // no label: the mount point stands for it
+        QVERIFY(drives.GetVolumeInformation("E:\\", name));
+        QCOMPARE(name, QString("/home"));
+        QVERIFY(drives.GetVolumeInformation("H:\\", name));
+        QCOMPARE(name, QString("/mnt/share"));
+    }
+
+    void lettersComeBack()
+    {
+        auto memory = std::make_shared<InMemoryLetterMemory>();
+        const QList<MountEntry> all = parseMountInfoFile(fixture("desktop.mountinfo"));
+        QVERIFY(!all.isEmpty());
+        auto without = [&](const QStringList& points) {
+            QList<MountEntry> out;
+            for (const auto& e : all) {
+                if (!points.contains(e.mountPoint))
+                    out << e;
+            }
+            return out;
+        };
+        MountEntry stick2;
+        stick2.id = 90; stick2.parentId = 28; stick2.major = 8; stick2.minor = 49;
+        stick2.root = "/"; stick2.mountPoint = "/media/anna/OTHER"; stick2.fsType = "vfat";
+        stick2.source = "/dev/sdd1";
+
+        LinuxDrives drives(fixtureOptions("desktop.mountinfo", memory));
+        drives.refresh(all);
+        const auto first = drives.currentDrives();
+        QCOMPARE(driveAt(first, "/media/anna/USB STICK"), QString("G"));
+        QCOMPARE(driveAt(first, "/mnt/share"), QString("H"));
+        const int storesAfterFirst = memory->stores;
+        QCOMPARE(storesAfterFirst, 10);   // D..M, not A, B, C
+        QCOMPARE(memory->letters.value('G'), QString("UUID=1234-ABCD"));
+
+        // stick and share gone: the others keep their letters, nothing is written
+        drives.refresh(without({"/media/anna/USB STICK", "/mnt/share"}));
+        QCOMPARE(driveAt(drives.currentDrives(), "/data"), QString("M"));
+        QVERIFY(driveAt(drives.currentDrives(), "/media/anna/USB STICK").isEmpty());
+        QCOMPARE(memory->stores, storesAfterFirst);
+
+        // a new stick skips the letters remembered for the absent drives
+        QList<MountEntry> withNew = without({"/media/anna/USB STICK", "/mnt/share"});
+        withNew << stick2;
+        drives.refresh(withNew);
+        QCOMPARE(driveAt(drives.currentDrives(), "/media/anna/OTHER"), QString("N"));
+        QCOMPARE(drives.GetDriveType("N:\\"), unsigned(DRIVE_REMOVABLE));
+        QCOMPARE(memory->stores, storesAfterFirst + 1);
+
+        // the first stick comes back under a new mount id, the share too
+        QList<MountEntry> back = withNew;
+        for (auto e : all) {
+            if (e.mountPoint == "/media/anna/USB STICK" || e.mountPoint == "/mnt/share") {
+                e.id += 100;
+                back << e;
+            }
+        }
+        drives.refresh(back);
+        QCOMPARE(driveAt(drives.currentDrives(), "/media/anna/USB STICK"), QString("G"));
+        QCOMPARE(driveAt(drives.currentDrives(), "/mnt/share"), QString("H"));
+        QCOMPARE(driveAt(drives.currentDrives(), "/media/anna/OTHER"), QString("N"));
+        QCOMPARE(memory->stores, storesAfterFirst + 1);
+
+        // another run of the program: the stick alone on the machine still gets G
+        LinuxDrives later(fixtureOptions("desktop.mountinfo", memory));
+        QList<MountEntry> rootAndStick;
+        for (const auto& e : all) {
+            if (e.mountPoint == "/" || e.mountPoint == "/media/anna/USB STICK")
+                rootAndStick << e;
+        }
+        later.refresh(rootAndStick);
+        later.refresh(rootAndStick);
+        QCOMPARE(describe(later.currentDrives()), (QStringList{"C 3 /", "G 2 /media/anna/USB STICK"}));
+        QCOMPARE(memory->loads, 2);   // once per object
+        QCOMPARE(memory->stores, storesAfterFirst + 1);
+    }
+
+    void registryKeepsLetters()
+    {
+        auto memory = makeRegistryLetterMemory();
+        memory->store('G', "UUID=1234-ABCD");
+        memory->store('H', "MOUNT=nas.local:/export/share ON /mnt/share");
+        memory->store('H', QString());
+        memory->store('K', "MOUNT=a\\b ON /mnt/x y");
+        const auto loaded = makeRegistryLetterMemory()->load();
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.value('G'), QString("UUID=1234-ABCD"));
+        QCOMPARE(loaded.value('K'), QString("MOUNT=a\\b ON /mnt/x y"));
+    }
+
+    void thisMachine()
+    {
+        LinuxDrives::Options o;
+        o.memory = std::make_shared<InMemoryLetterMemory>();
+        LinuxDrives drives(o);
+        const quint32 mask = drives.GetLogicalDrives();
+        QVERIFY(mask & (1u << 2));
+        QCOMPARE(drives.MountPoint('C'), QString("/"));
+        QCOMPARE(drives.GetDriveType("C:\\"), unsigned(DRIVE_FIXED));
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("C:\\", name));
+        QVERIFY(!name.isEmpty());
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx("C:\\", avail, total, free));
+        QVERIFY(total > 0);
+        QVERIFY(free <= total && avail <= free);
+        for (int i = 0; i < 26; ++i) {
+            if (mask & (1u << i)) {
+                const unsigned t = drives.GetDriveType(QString(QChar('A' + i)) + ":\\");
+                QVERIFY(t >= DRIVE_REMOVABLE && t <= DRIVE_RAMDISK);
+            }
+        }
+    }
+
+    void spaceAndLabelOnRealFolders()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString mke2fs = QStandardPaths::findExecutable("mke2fs", {"/usr/sbin", "/sbin", "/usr/bin"});
+        const QString image = tmp.path() + "/photos.img";
+        bool haveImage = false;
+        if (!mke2fs.isEmpty()) {
+            QProcess p;
+            p.start(mke2fs, {"-q", "-F", "-t", "ext4", "-L", "Photos 2024", image, "4M"});
+            haveImage = p.waitForFinished(30000) && p.exitCode() == 0;
+        }
+        if (!haveImage)
+            qWarning("no mke2fs: the label is not read from a filesystem here");
+        QDir(tmp.path()).mkdir("disk one");
+        QDir(tmp.path()).mkdir("ram");
+        const QByteArray disk = QFile::encodeName(tmp.path() + "/disk one").replace(" ", "\\040");
+        const QByteArray ram = QFile::encodeName(tmp.path() + "/ram");
+        const QByteArray src = haveImage ? QFile::encodeName(image) : QByteArray("/dev/nonexistent-disk");
+        writeFile(tmp.path() + "/mountinfo",
+                  "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                  "2 1 7:3 / " + disk + " rw - ext4 " + src + " rw\n"
+                  "3 1 0:77 / " + ram + " rw - tmpfs tmpfs rw\n");
+        LinuxDrives::Options o;
+        o.mountInfoPath = tmp.path() + "/mountinfo";
+        o.memory = std::make_shared<InMemoryLetterMemory>();
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        QCOMPARE(drives.MountPoint('D'), tmp.path() + "/disk one");
+
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("D:\\", name));
+        QCOMPARE(name, haveImage ? QString("Photos 2024") : tmp.path() + "/disk one");
+        QVERIFY(drives.GetVolumeInformation("E:\\", name));
+        QCOMPARE(name, QString::fromLocal8Bit(ram));
+        if (haveImage)
+            QVERIFY(drives.currentDrives().at(1).identity.startsWith("UUID="));
+
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx("D:\\", avail, total, free));
+        struct statvfs v {};
+        QCOMPARE(::statvfs(QFile::encodeName(tmp.path()).constData(), &v), 0);
+        QCOMPARE(total, quint64(v.f_blocks) * v.f_frsize);
+        QVERIFY(free <= total && avail <= free);
+
+        QDir(tmp.path()).rmdir("ram");   // the folder is gone: a failed query, not an error
+        QVERIFY(!drives.GetDiskFreeSpaceEx("E:\\", avail, total, free));
+    }
+
+    void spaceFromStatvfsFields()
+    {
+        LinuxDrives::Options o = fixtureOptions("container.mountinfo");
+        o.statvfs = [](const char* path, struct statvfs* out) {
+            if (QByteArray(path) != "/scratch")
+                return -1;
+            *out = {};
+            out->f_bsize = 65536;   // ignored when the fragment size is given
+            out->f_frsize = 4096;
+            out->f_blocks = 3'000'000'000ull;
+            out->f_bfree = 1'000'000'000ull;
+            out->f_bavail = 900'000'000ull;
+            return 0;
+        };
+        LinuxDrives drives(o);
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx("D:\\", avail, total, free));
+        QCOMPARE(total, 3'000'000'000ull * 4096);
+        QCOMPARE(free, 1'000'000'000ull * 4096);
+        QCOMPARE(avail, 900'000'000ull * 4096);
+        QVERIFY(!drives.GetDiskFreeSpaceEx("C:\\", avail, total, free));
+    }
+
+    void hangingShareDoesNotBlock()
+    {
+        auto gate = std::make_shared<Gate>();
+        LinuxDrives::Options o = fixtureOptions("desktop.mountinfo");
+        o.statvfs = hangingStatvfs(gate);
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        quint64 avail = 0, total = 0, free = 0;
+
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!drives.GetDiskFreeSpaceEx("H:\\", avail, total, free));
+        QVERIFY(t.elapsed() < 10000);
+        QCOMPARE(gate->calls.load(), 1);
+
+        // while the first query hangs, no second one is started for that mount
+        QVERIFY(!drives.GetDiskFreeSpaceEx("H:\\", avail, total, free));
+        QCOMPARE(gate->calls.load(), 1);
+        drives.GetLogicalDrives();   // re-reading the table does not forget the hanging query
+        QVERIFY(!drives.GetDiskFreeSpaceEx("H:\\", avail, total, free));
+        QCOMPARE(gate->calls.load(), 1);
+        // its name needs no answer from the server
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("H:\\", name));
+
+        gate->release();
+        QTRY_COMPARE(gate->returned.load(), 1);
+        QTRY_VERIFY(drives.GetDiskFreeSpaceEx("H:\\", avail, total, free));
+        QCOMPARE(total, 1000ull * 4096);
+        QCOMPARE(free, 500ull * 4096);
+        QCOMPARE(avail, 400ull * 4096);
+    }
+
+    void destroyedWhileHanging()
+    {
+        auto gate = std::make_shared<Gate>();
+        {
+            LinuxDrives::Options o = fixtureOptions("desktop.mountinfo");
+            o.statvfs = hangingStatvfs(gate);
+            o.timeout = std::chrono::milliseconds(100);
+            LinuxDrives drives(o);
+            drives.GetLogicalDrives();
+            quint64 a = 0, b = 0, c = 0;
+            QVERIFY(!drives.GetDiskFreeSpaceEx("H:\\", a, b, c));
+            QVERIFY(!drives.GetDiskFreeSpaceEx("L:\\", a, b, c));   // another mount has its own query
+            QCOMPARE(gate->calls.load(), 2);
+        }
+        gate->release();
+        QTRY_COMPARE(gate->returned.load(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDrives)
+#include "test_drives.moc"
