@@ -199,6 +199,7 @@ CopyResult CopyEngine::run(const QStringList& sources, const QString& destinatio
         fail(QStringLiteral("The destination folder \u201c%1\u201d is not available.").arg(destination));
         return result_;
     }
+    ui_.progress(0, 0, QString());   // the clock for the progress dialog starts before a long scan
     for (const QString& s : sources) {
         std::vector<DirId> active;
         scan(QFile::encodeName(s), active);
