@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -89,13 +90,16 @@ void requestFromManager(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
 void apply(QWidget* window, bool mapped)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window->internalWinId())
+    // The QWindow's id, not QWidget::winId(): after a flag change the
+    // widget may still report the id of the window it replaced.
+    QWindow* handle = window->windowHandle();
+    if (!x11 || !handle || !window->internalWinId())
         return;
     xcb_connection_t* c = x11->connection();
     const Atoms& a = atoms(c);
     if (a.state == XCB_ATOM_NONE)
         return;
-    const auto w = xcb_window_t(window->internalWinId());
+    const auto w = xcb_window_t(handle->winId());
     if (mapped)
         requestFromManager(c, w, a);
     mergeProperty(c, w, a);
