@@ -6,4 +6,4 @@ dorvane_platform_piece(drives
     ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesLinux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesRegistryMemory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesGlobal.cpp
-  LIBS PkgConfig::MOUNT PkgConfig::BLKID $<TARGET_NAME_IF_EXISTS:platform_store>)
+  LIBS PkgConfig::MOUNT PkgConfig::BLKID platform_store)
