@@ -48,17 +48,18 @@ void TPrinc::UpdateLecteur(TJaugeRix* gauge)
     try {
         const QString prefix = QStringLiteral("( ") + QChar(QLatin1Char(gauge->Lettre)) + QStringLiteral(" ) ");
 
+        QString caption = prefix;
         QString volumeName;
         if (platform::drives().GetVolumeInformation(gauge->RootPath, volumeName)) {
-            QString caption = prefix + volumeName;
+            caption += volumeName;
             FitCaption(caption, QFontMetrics(font()), gauge->width());
-            gauge->SetLabel(caption);
-        } else {
-            gauge->SetLabel(prefix);
         }
 
         quint64 freeToCaller = 0, totalBytes = 0, totalFree = 0;
-        if (!platform::drives().GetDiskFreeSpaceEx(gauge->RootPath, freeToCaller, totalBytes, totalFree)) {
+        const bool spaceKnown = platform::drives().GetDiskFreeSpaceEx(gauge->RootPath, freeToCaller, totalBytes, totalFree);
+        // An empty drive's caption is set once, so it does not flicker
+        // through the volume caption on every refresh.
+        if (!spaceKnown) {
             // No disc or no access.
             gauge->SetMax(100);
             gauge->SetPosition(0);
@@ -68,7 +69,7 @@ void TPrinc::UpdateLecteur(TJaugeRix* gauge)
             gauge->SetLabel(prefix + MainTexts.NoDiscText);
             return;
         }
-
+        gauge->SetLabel(caption);
         gauge->SetMax(100);
         const auto total = qint64(totalBytes);
         const auto free = qint64(totalFree);
