@@ -313,11 +313,11 @@ private slots:
         memory->store('G', "UUID=1234-ABCD");
         memory->store('H', "MOUNT=nas.local:/export/share ON /mnt/share");
         memory->store('H', QString());
-        memory->store('K', "MOUNT=a\\b ON /mnt/x y");
+        memory->store('K', "MOUNT=a\\b ON /mnt/x\ny\t");
         const auto loaded = makeRegistryLetterMemory()->load();
         QCOMPARE(loaded.size(), 2);
         QCOMPARE(loaded.value('G'), QString("UUID=1234-ABCD"));
-        QCOMPARE(loaded.value('K'), QString("MOUNT=a\\b ON /mnt/x y"));
+        QCOMPARE(loaded.value('K'), QString("MOUNT=a\\b ON /mnt/x\ny\t"));
     }
 
     void thisMachine()
