@@ -22,4 +22,5 @@ private:
 // The designed images: the battery icon and the eight bar textures.
 QPixmap BatteryIcon();
 QPixmap ShadingTexture(int index);   // 0..7, 100 x 3
+QPixmap FallbackDriveIcon(int iconIndex);   // 1..5: floppy, hard disk, network, CD, RAM disk
 constexpr int ShadingTextureCount = 8;

@@ -25,6 +25,9 @@ public:
     char Lettre = 'C';           // drive letter, '@' memory, '#' battery
     QString RootPath = "C:\\";
     int Tag = 0;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
 };
 
 // A volume row's track bar; Tag holds the volume code 1..6.
@@ -131,6 +134,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
 
 private:

@@ -1,0 +1,595 @@
+#include "main/Principal.h"
+
+#include "platform/Desktop.h"
+#include "platform/DeviceMonitor.h"
+#include "platform/Drives.h"
+#include "platform/Shell.h"
+#include "settings/Config.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+TPrinc* Princ = nullptr;
+
+namespace {
+
+QFont SmallFont()
+{
+    QFont f(QStringLiteral("Small Fonts"));
+    f.setPixelSize(8);
+    return f;
+}
+
+bool IsDriveKind(char kind)
+{
+    return kind != '@' && kind != '#';
+}
+
+} // namespace
+
+TJaugeRix::TJaugeRix(QWidget* owner) : TDefautJaugeRix(owner)
+{
+    Lettre = 'C';
+    RootPath = QStringLiteral("C:\\");
+}
+
+void TJaugeRix::mouseMoveEvent(QMouseEvent* e)
+{
+    TDefautJaugeRix::mouseMoveEvent(e);
+    // A move over a gauge belongs to the gauge, never to the window below.
+    e->accept();
+}
+
+TPrinc::TPrinc(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Princ"));
+    // As designed; LoadSettings and the layout replace position and size.
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+    move(894, 748);
+    resize(104, 96);
+    m_outerSize = QSize(104, 96);
+    setMouseTracking(true);
+
+    Timer1 = new TTimer(this, 5000, true);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+    Timer2 = new TTimer(this, 5000, false);
+    Timer2->OnTimer = [this] { Timer2Timer(); };
+    StatusBarTimer = new TTimer(this, 1000, true);
+    StatusBarTimer->OnTimer = [this] { Timer1s(); };
+}
+
+TPrinc::~TPrinc()
+{
+    if (!m_destroyed)
+        FormDestroy();
+}
+
+// ---------------------------------------------------------------- window life
+
+void TPrinc::FormCreate()
+{
+    setWindowTitle(QString::fromLatin1(ProductCaption));
+    platform::SetNoTaskbarEntry(this);
+    GaugeList.clear();
+    VolumeList.clear();
+    VolumeRows.clear();
+    try {
+        LoadSettings();
+        LoadDriveIcons();
+        BuildGaugeSet();
+    } catch (const std::exception& e) {
+        // As around any event handler: the box, and the rest is skipped.
+        platform::ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+    setAcceptDrops(true);
+    if (!m_deviceMonitor) {
+        m_deviceMonitor = platform::CreateDeviceMonitor(this);
+        if (m_deviceMonitor)
+            connect(m_deviceMonitor, &platform::DeviceMonitor::deviceChanged, this, [this] { HandleDeviceChange(); });
+    }
+}
+
+void TPrinc::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    StatusBarTimer->SetEnabled(false);
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        platform::ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+    ClearGaugeSet();
+}
+
+void TPrinc::LoadDriveIcons()
+{
+    // Index 0 is the designed battery icon; 1..5 come from the icon theme.
+    ImageList1.Clear();
+    ImageList1.Add(BatteryIcon());
+    static const char* const names[5][3] = {
+        {"media-floppy", nullptr, nullptr},
+        {"drive-harddisk", nullptr, nullptr},
+        {"folder-remote", "network-server", "network-workgroup"},
+        {"drive-optical", "media-optical", nullptr},
+        {"media-flash", "drive-removable-media", nullptr},
+    };
+    for (int i = 0; i < 5; ++i) {
+        QPixmap pm;
+        for (const char* name : names[i]) {
+            if (!name)
+                break;
+            const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+            if (!icon.isNull()) {
+                pm = icon.pixmap(16, 16);
+                if (!pm.isNull())
+                    break;
+            }
+        }
+        if (pm.isNull() || pm.size() != QSize(16, 16))
+            pm = pm.isNull() ? FallbackDriveIcon(i + 1) : pm.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        ImageList1.Add(pm);
+    }
+    ImageList2.Clear();
+    for (int i = 0; i < ShadingTextureCount; ++i)
+        ImageList2.Add(ShadingTexture(i));
+}
+
+void TPrinc::HandleDeviceChange()
+{
+    DeviceChangePending = true;
+}
+
+void TPrinc::closeEvent(QCloseEvent* e)
+{
+    FormDestroy();
+    e->accept();
+    if (this == Princ)
+        QCoreApplication::quit();
+}
+
+// ----------------------------------------------------------- style, geometry
+
+bool TPrinc::FormStyleOnTop() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TPrinc::SetFormStyleOnTop(bool onTop)
+{
+    if (onTop == FormStyleOnTop())
+        return;
+    const bool wasVisible = isVisible();
+    const QPoint where = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);   // recreates the native window
+    move(where);
+    platform::SetNoTaskbarEntry(this);
+    if (wasVisible)
+        show();
+}
+
+int TPrinc::Left() const { return pos().x(); }
+int TPrinc::Top() const { return pos().y(); }
+void TPrinc::SetLeft(int left) { move(left, pos().y()); }
+void TPrinc::SetTop(int top) { move(pos().x(), top); }
+int TPrinc::Width() const { return frameGeometry().width(); }
+int TPrinc::Height() const { return frameGeometry().height(); }
+int TPrinc::ClientWidth() const { return width(); }
+int TPrinc::ClientHeight() const { return height(); }
+
+void TPrinc::SetWidth(int w)
+{
+    m_outerSize.setWidth(w);
+    applyOuterSize();
+}
+
+void TPrinc::SetHeight(int h)
+{
+    m_outerSize.setHeight(h);
+    applyOuterSize();
+}
+
+void TPrinc::applyOuterSize()
+{
+    // The layout speaks of the outer size; the client is that less the
+    // frame the window manager adds (none without a window manager).
+    const QSize frame = frameGeometry().size() - size();
+    const QSize client(qMax(0, m_outerSize.width() - frame.width()), qMax(0, m_outerSize.height() - frame.height()));
+    if (client != size())
+        resize(client);
+}
+
+void TPrinc::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    applyOuterSize();
+}
+
+bool TPrinc::event(QEvent* e)
+{
+    const bool r = QWidget::event(e);
+    // The frame becomes known only once the window manager has framed the
+    // window; keep the outer size then.
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate)
+        applyOuterSize();
+    return r;
+}
+
+// ------------------------------------------------------------------ gauge set
+
+void TPrinc::BuildGaugeSet()
+{
+    LayoutHeight = 27;
+    SetWidth(125);
+    const quint32 mask = Settings.DisplayMask;
+    if (mask & ShowMemory)
+        AddGauge('@', 5);
+    if (mask & ShowBattery)
+        AddGauge('#', 0);
+
+    platform::Drives& drv = platform::drives();
+    quint32 drives = drv.GetLogicalDrives();
+    for (int n = 0; drives != 0 && n < 26; ++n, drives >>= 1) {
+        if (!(drives & 1))
+            continue;
+        const char letter = char('A' + n);
+        const QString root = QString(QChar::fromLatin1(letter)) + QStringLiteral(":\\");
+        switch (drv.GetDriveType(root)) {
+        case platform::DRIVE_UNKNOWN: {
+            QMessageBox box(QMessageBox::NoIcon, MainTexts.UnknownDriveTypeText, root, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            break;
+        }
+        case platform::DRIVE_REMOVABLE:
+            if (mask & ShowFloppy)
+                AddGauge(letter, 1);
+            break;
+        case platform::DRIVE_FIXED:
+            if (mask & ShowHardDisk)
+                AddGauge(letter, 2);
+            break;
+        case platform::DRIVE_REMOTE:
+            if (mask & ShowNetwork)
+                AddGauge(letter, 3);
+            break;
+        case platform::DRIVE_CDROM:
+            if (mask & ShowCdDvd)
+                AddGauge(letter, 4);
+            break;
+        case platform::DRIVE_RAMDISK:
+            if (mask & ShowRamDisk)
+                AddGauge(letter, 5);
+            break;
+        default:
+            break;
+        }
+    }
+
+    static const struct { quint32 bit; const char* name; int code; } rows[] = {
+        {ShowMainVolume, "Vol.", 1}, {ShowWavVolume, "Wav", 2}, {ShowMidiVolume, "MIDI", 3},
+        {ShowCdVolume, "CD", 4},     {ShowAuxVolume, "Aux.", 5}, {ShowMicVolume, "Mic.", 6},
+    };
+    for (const auto& r : rows)
+        if (mask & r.bit)
+            AddVolumeRow(QString::fromLatin1(r.name), r.code);
+
+    if (mask & ShowStatusBar) {
+        StatusBar = new TStatusBar(this);
+        StatusBar->setFont(SmallFont());
+        StatusBar->AddPanel();
+        StatusBar->AddPanel();
+        StatusBar->SetPanelWidth(0, 75);
+        LayoutHeight += 15;
+    }
+
+    LayoutHeight -= 4;
+    SetHeight(LayoutHeight);
+    if (StatusBar) {
+        // Docked at the bottom over the full width.
+        StatusBar->setGeometry(0, ClientHeight() - 15, ClientWidth(), 15);
+        StatusBar->show();
+    }
+    Timer1Timer();
+}
+
+void TPrinc::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (StatusBar)
+        StatusBar->setGeometry(0, height() - 15, width(), 15);
+}
+
+void TPrinc::AddGauge(char kind, int iconIndex)
+{
+    auto* g = new TJaugeRix(this);
+    CurrentGauge = g;
+    GaugeList.append(g);
+    g->setFont(SmallFont());
+    g->setGeometry(0, 32 * (int(GaugeList.size()) - 1), 120, 32);
+    LayoutHeight += 32;
+    g->Tag = iconIndex;
+    if (kind == '@') {
+        g->SetLabel(MainTexts.MemoryText);
+    } else if (IsDriveKind(kind)) {
+        g->RootPath[0] = QChar::fromLatin1(kind);
+        g->OnDblClick = [this](TDefautJaugeRix* s) { FormDblClick(s); };
+    }
+    g->Lettre = kind;
+    g->SetPourcent(true);
+    g->OnMouseDown = [this](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons sh, int x, int y) {
+        OnMouseDown(s, b, sh, x, y);
+    };
+    if (IsDriveKind(kind)) {
+        g->SetPourcent(false);
+        g->SetLabel(QStringLiteral("( ") + QChar::fromLatin1(kind) + QStringLiteral(" ) ") + MainTexts.DriveWaitText);
+    }
+    if (Settings.ShadingEnabled) {
+        const QPixmap texture = ImageList2.Get(Settings.ShadingType);
+        g->SetBitmap(texture);
+    }
+    g->SetTexture(Settings.ShadingEnabled);
+    g->SetIcone(ImageList1.Get(iconIndex));
+    g->show();
+}
+
+void TPrinc::AddVolumeRow(const QString& shortName, int volumeCode)
+{
+    const int G = int(GaugeList.size());
+    auto* bar = new TTrackBar(this);
+    VolumeList.append(bar);
+    const int k = int(VolumeList.size());
+    bar->setGeometry(20, 32 * G + 17 * k - 15, 95, 15);
+    bar->Tag = volumeCode;
+    bar->setRange(0, 100);
+    bar->setTickInterval(10);
+    bar->setSingleStep(5);
+    bar->setPageStep(8);
+    bar->setTickPosition(QSlider::NoTicks);
+    bar->setAccessibleName(shortName);
+    connect(bar, &QSlider::valueChanged, this, [this, bar] { FormOnChange(bar); });
+
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setGeometry(0, 32 * G + 17 * k - 17, 120, 19);
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* label = new QLabel(shortName, this);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(SmallFont());
+    label->move(3, 32 * G + 17 * k - 12);
+    label->adjustSize();
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    frame->lower();
+    frame->show();
+    bar->show();
+    label->show();
+    VolumeRows.append({bar, label, frame});
+    LayoutHeight += 19 - 2;
+}
+
+void TPrinc::ClearGaugeSet()
+{
+    while (!GaugeList.isEmpty()) {
+        CurrentGauge = GaugeList.first();
+        delete CurrentGauge;
+        GaugeList.removeFirst();
+    }
+    CurrentGauge = nullptr;
+    while (!VolumeRows.isEmpty()) {
+        const TVolumeRow row = VolumeRows.takeFirst();
+        delete row.TrackBar;
+        delete row.Label;
+        delete row.Frame;
+    }
+    VolumeList.clear();
+    delete StatusBar;
+    StatusBar = nullptr;
+}
+
+void TPrinc::Timer1Timer()
+{
+    if (StatusBar) {
+        QPalette pal = StatusBar->palette();
+        pal.setColor(QPalette::WindowText, ColorToQColor(clBtnText, palette()));
+        StatusBar->setPalette(pal);
+        StatusBar->setFont(SmallFont());
+    }
+    // Index-based: an updater may run a nested loop, never edits the list.
+    for (int i = 0; i < GaugeList.size(); ++i) {
+        TJaugeRix* g = GaugeList.at(i);
+        CurrentGauge = g;
+        switch (g->Lettre) {
+        case '@':
+            UpdateMemoire(g);
+            break;
+        case '#':
+            UpdateBatterie(g);
+            break;
+        case 'A':
+        case 'B':
+            break;   // floppies are read only on a double click
+        default:
+            UpdateLecteur(g);
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ auto-hide
+
+void TPrinc::Timer2Timer()
+{
+    const QSize screen = platform::PrimaryScreenSize();
+    switch (Settings.HidingZone) {
+    case 0: SetLeft(screen.width() + ClientWidth() - Width() + 1); break;
+    case 1: SetLeft(-ClientWidth() - 1); break;
+    case 2: SetTop(-ClientHeight() - 1); break;
+    case 3: SetTop(screen.height() + ClientHeight() - Height() + 1); break;
+    default: break;
+    }
+    Timer2->SetEnabled(false);
+    FormMouseMoveBound = true;
+    for (TJaugeRix* g : GaugeList)
+        g->OnMouseMove = [this](TDefautJaugeRix*, Qt::MouseButtons, int, int) { FormMouseMove(); };
+}
+
+void TPrinc::ShowAtEdge(bool arm)
+{
+    const QSize screen = platform::PrimaryScreenSize();
+    switch (Settings.HidingZone) {
+    case 0: SetLeft(screen.width() - Width()); break;
+    case 1: SetLeft(0); break;
+    case 2: SetTop(0); break;
+    case 3: SetTop(screen.height() - Height()); break;
+    default: break;
+    }
+    Timer2->SetEnabled(arm);
+    FormMouseMoveBound = false;
+    for (TJaugeRix* g : GaugeList)
+        g->OnMouseMove = nullptr;
+}
+
+void TPrinc::FormMouseMove()
+{
+    ShowAtEdge(Settings.AutoHide);
+}
+
+void TPrinc::mouseMoveEvent(QMouseEvent* e)
+{
+    QWidget::mouseMoveEvent(e);
+    if (FormMouseMoveBound)
+        FormMouseMove();
+}
+
+// -------------------------------------------------------------- mouse actions
+
+void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shift, int, int)
+{
+    if (shift & Qt::RightButton) {
+        // Run the dialog once the press is handled: the rebuild frees the
+        // gauge that was pressed.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!Configuration || Configuration->isVisible())
+                return;
+            if (Configuration->ShowModal() == mrOk) {
+                SaveSettings();
+                ClearGaugeSet();
+                Settings.DisplayMask = Configuration->ChosenDisplayMask;
+                BuildGaugeSet();
+                Timer2->SetEnabled(Settings.AutoHide);
+            }
+        }, Qt::QueuedConnection);
+        return;
+    }
+    Timer1Timer();
+}
+
+void TPrinc::FormDblClick(QObject* sender)
+{
+    auto* g = dynamic_cast<TJaugeRix*>(sender);
+    if (!g || !GaugeList.contains(g) || !IsDriveKind(g->Lettre))
+        return;
+    if (g->Lettre == 'A' || g->Lettre == 'B')
+        UpdateLecteur(g);
+    const QString verb = Settings.UseExplorer ? QStringLiteral("explore") : QStringLiteral("open");
+    platform::shell().ShellExecute(this, verb, QString(QChar::fromLatin1(g->Lettre)) + QLatin1Char(':'));
+}
+
+void TPrinc::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QWidget::mouseDoubleClickEvent(e);
+    FormDblClick(this);
+}
+
+// --------------------------------------------------------------- dropped files
+
+void TPrinc::HandleDrop(const QStringList& localFiles, int y)
+{
+    for (const QString& file : localFiles) {
+        for (TJaugeRix* g : GaugeList) {
+            if (!IsDriveKind(g->Lettre))
+                continue;
+            if (g->y() <= y && y < g->y() + g->height()) {
+                platform::shell().CopyFiles(this, QStringList{file},
+                                            QString(QChar::fromLatin1(g->Lettre)) + QStringLiteral(":\\"));
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+
+QStringList LocalFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+} // namespace
+
+void TPrinc::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!LocalFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TPrinc::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!LocalFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TPrinc::dropEvent(QDropEvent* e)
+{
+    const QStringList files = LocalFiles(e->mimeData());
+    if (files.isEmpty())
+        return;
+    e->acceptProposedAction();
+    HandleDrop(files, e->position().toPoint().y());
+}
+
+// ---------------------------------------------------------- device changes
+
+void TPrinc::RebuildAfterDeviceChange()
+{
+    if (!DeviceChangePending || !Configuration)
+        return;
+    // An open settings dialog holds the settings being edited: wait until
+    // it has closed, the flag stays set until then.
+    if (Configuration->isVisible())
+        return;
+    DeviceChangePending = false;
+    Configuration->FillFromSettings();
+    Timer2->SetEnabled(false);
+    Timer1->SetEnabled(false);
+    Configuration->Validation();
+    ClearGaugeSet();
+    Settings.DisplayMask = Configuration->ChosenDisplayMask;
+    BuildGaugeSet();
+    Timer2->SetEnabled(Settings.AutoHide);
+    Timer1->SetEnabled(true);
+}

@@ -1,0 +1,59 @@
+#include "main/StatusBar.h"
+
+TStatusBar::TStatusBar(QWidget* parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::NoFrame);
+    setAccessibleName(QStringLiteral("Status"));
+}
+
+void TStatusBar::AddPanel()
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setIndent(2);
+    label->setAutoFillBackground(false);
+    label->show();
+    m_panels.append(label);
+    m_widths.append(50);
+    layoutPanels();
+}
+
+void TStatusBar::SetPanelWidth(int index, int width)
+{
+    if (index < 0 || index >= m_widths.size())
+        return;
+    m_widths[index] = width;
+    layoutPanels();
+}
+
+QString TStatusBar::PanelText(int index) const
+{
+    QLabel* p = m_panels.value(index);
+    return p ? p->text() : QString();
+}
+
+void TStatusBar::SetPanelText(int index, const QString& text)
+{
+    QLabel* p = m_panels.value(index);
+    if (p && p->text() != text) {
+        p->setText(text);
+        p->setAccessibleName(text);
+    }
+}
+
+void TStatusBar::resizeEvent(QResizeEvent*)
+{
+    layoutPanels();
+}
+
+void TStatusBar::layoutPanels()
+{
+    int x = 0;
+    for (int i = 0; i < m_panels.size(); ++i) {
+        const bool last = i == m_panels.size() - 1;
+        const int w = last ? qMax(0, width() - x) : m_widths[i];
+        m_panels[i]->setGeometry(x, 0, w, height());
+        x += w;
+    }
+}

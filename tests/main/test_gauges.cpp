@@ -1,0 +1,273 @@
+// The gauge set: order, geometry, window size, the refresh pass, auto-hide,
+// mouse actions and dropped files, on a fake platform.
+#include "Fakes.h"
+#include "main/Principal.h"
+#include "platform/Desktop.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+QString Creation(char letter)
+{
+    return QStringLiteral("( ") + QChar::fromLatin1(letter) + QStringLiteral(" ) Db click > maj");
+}
+
+} // namespace
+
+class TestGauges : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fakes = new FakePlatform;
+        p = new TPrinc;
+        p->LoadMainTexts();
+        p->LoadDriveIcons();
+        p->Settings.Thresholds[0] = 20;
+        p->Settings.Thresholds[1] = 50;
+        p->Settings.Thresholds[2] = 80;
+    }
+    void cleanup()
+    {
+        delete p;
+        delete fakes;
+    }
+
+    void imageLists()
+    {
+        QCOMPARE(p->ImageList1.Count(), 6);
+        QCOMPARE(p->ImageList2.Count(), 8);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(p->ImageList1.Get(i).size(), QSize(16, 16));
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(p->ImageList2.Get(i).size(), QSize(100, 3));
+    }
+
+    void orderGeometryAndHeight_data()
+    {
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<int>("height");
+        QTest::newRow("memory and hard disks") << quint32(ShowMemory | ShowHardDisk) << "@CD" << 119;
+        QTest::newRow("with status bar") << quint32(ShowMemory | ShowHardDisk | ShowStatusBar) << "@CD" << 134;
+        QTest::newRow("with two volume rows")
+            << quint32(ShowMemory | ShowHardDisk | ShowWavVolume | ShowMicVolume) << "@CD" << 153;
+        QTest::newRow("battery after memory, drives by letter")
+            << quint32(ShowBattery | ShowMemory | ShowFloppy | ShowHardDisk | ShowCdDvd) << "@#ACDE" << 23 + 6 * 32;
+        QTest::newRow("unselected kinds take no place") << quint32(ShowCdDvd) << "E" << 55;
+        QTest::newRow("nothing") << quint32(0) << "" << 23;
+    }
+
+    void orderGeometryAndHeight()
+    {
+        QFETCH(quint32, mask);
+        QFETCH(QString, kinds);
+        QFETCH(int, height);
+        fakes->drives.drives['A'] = {platform::DRIVE_REMOVABLE, {}, 1440 * 1024, 0, false, {}};
+        fakes->drives.drives['C'] = {};
+        fakes->drives.drives['D'] = {};
+        fakes->drives.drives['E'] = {platform::DRIVE_CDROM, {}, 600ULL << 20, 0, true, {}};
+        p->Settings.DisplayMask = mask;
+        p->BuildGaugeSet();
+        QString got;
+        for (int i = 0; i < p->GaugeList.size(); ++i) {
+            TJaugeRix* g = p->GaugeList[i];
+            got += QChar::fromLatin1(g->Lettre);
+            QCOMPARE(g->geometry(), QRect(0, 32 * i, 120, 32));
+        }
+        QCOMPARE(got, kinds);
+        QCOMPARE(p->Width(), 125);
+        QCOMPARE(p->Height(), height);
+        if (mask == 0)
+            QVERIFY(p->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    }
+
+    void volumeRowsAndStatusBar()
+    {
+        fakes->drives.drives['C'] = {};
+        p->Settings.DisplayMask = ShowHardDisk | ShowWavVolume | ShowMidiVolume | ShowStatusBar;
+        p->BuildGaugeSet();
+        QCOMPARE(p->VolumeList.size(), 2);
+        QCOMPARE(p->VolumeList[0]->Tag, 2);
+        QCOMPARE(p->VolumeList[1]->Tag, 3);
+        QCOMPARE(p->VolumeList[0]->geometry(), QRect(20, 32 + 17 - 15, 95, 15));
+        QCOMPARE(p->VolumeList[1]->geometry(), QRect(20, 32 + 34 - 15, 95, 15));
+        QCOMPARE(p->VolumeRows[0].Frame->geometry(), QRect(0, 32, 120, 19));
+        QCOMPARE(p->VolumeRows[0].Label->text(), QStringLiteral("Wav"));
+        QCOMPARE(p->VolumeRows[0].Label->pos(), QPoint(3, 32 + 17 - 12));
+        QVERIFY(p->StatusBar);
+        QCOMPARE(p->StatusBar->PanelCount(), 2);
+        QCOMPARE(p->StatusBar->Panel(0)->width(), 75);
+        QCOMPARE(p->StatusBar->geometry(), QRect(0, p->ClientHeight() - 15, p->ClientWidth(), 15));
+
+        // A clear leaves no control of the old set behind.
+        p->ClearGaugeSet();
+        QVERIFY(p->GaugeList.isEmpty());
+        QVERIFY(p->VolumeList.isEmpty());
+        QVERIFY(!p->StatusBar);
+        QVERIFY(p->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    }
+
+    void creationLabelsAndFloppiesLeftAlone()
+    {
+        fakes->drives.drives['A'] = {platform::DRIVE_REMOVABLE, {}, 1440 * 1024, 0, true, {}};
+        fakes->drives.drives['C'] = {platform::DRIVE_FIXED, QStringLiteral("Root"), 100, 50, true, {}};
+        p->Settings.DisplayMask = ShowMemory | ShowFloppy | ShowHardDisk;
+        p->BuildGaugeSet();
+        TJaugeRix* mem = p->GaugeList[0];
+        TJaugeRix* a = p->GaugeList[1];
+        QCOMPARE(mem->Label(), QStringLiteral("Mémoire vive"));
+        QVERIFY(mem->Pourcentage());
+        QCOMPARE(mem->Tag, 5);
+        QCOMPARE(a->Tag, 1);
+        QCOMPARE(a->RootPath, QStringLiteral("A:\\"));
+        QVERIFY(!a->Pourcentage());
+        // The refresh pass reads everything but the floppies.
+        const int before = fakes->drives.spaceQueries;
+        p->Timer1Timer();
+        p->Timer1Timer();
+        QCOMPARE(a->Label(), Creation('A'));
+        QCOMPARE(fakes->drives.spaceQueries - before, 2);
+    }
+
+    void texturesFollowShading()
+    {
+        fakes->drives.drives['C'] = {};
+        p->Settings.DisplayMask = ShowHardDisk;
+        p->Settings.ShadingEnabled = true;
+        p->Settings.ShadingType = 3;
+        p->BuildGaugeSet();
+        QVERIFY(p->GaugeList[0]->Texture());
+        QCOMPARE(p->GaugeList[0]->Bitmap().toImage(), p->ImageList2.Get(3).toImage());
+        p->ClearGaugeSet();
+        p->Settings.ShadingEnabled = false;
+        p->BuildGaugeSet();
+        QVERIFY(!p->GaugeList[0]->Texture());
+    }
+
+    void autoHideMoves_data()
+    {
+        QTest::addColumn<int>("zone");
+        QTest::addColumn<bool>("horizontal");
+        QTest::newRow("right") << 0 << true;
+        QTest::newRow("left") << 1 << true;
+        QTest::newRow("top") << 2 << false;
+        QTest::newRow("bottom") << 3 << false;
+        QTest::newRow("unknown zone") << 7 << true;
+    }
+
+    void autoHideMoves()
+    {
+        QFETCH(int, zone);
+        QFETCH(bool, horizontal);
+        fakes->drives.drives['C'] = {};
+        p->Settings.DisplayMask = ShowHardDisk;
+        p->BuildGaugeSet();
+        p->Settings.HidingZone = quint8(zone);
+        p->Settings.AutoHide = true;
+        p->move(200, 150);
+        p->Timer2->SetEnabled(true);
+        const QSize screen = platform::PrimaryScreenSize();
+        const int w = p->Width(), h = p->Height(), cw = p->ClientWidth(), ch = p->ClientHeight();
+
+        p->Timer2Timer();
+        const QPoint hidden[] = {{screen.width() + cw - w + 1, 150}, {-cw - 1, 150}, {200, -ch - 1},
+                                 {200, screen.height() + ch - h + 1}};
+        QCOMPARE(p->pos(), zone <= 3 ? hidden[zone] : QPoint(200, 150));
+        QVERIFY(!p->Timer2->Enabled());
+        QVERIFY(p->FormMouseMoveBound);
+        QVERIFY(bool(p->GaugeList[0]->OnMouseMove));
+
+        // The mouse over a gauge brings it back flush with the edge, armed.
+        p->GaugeList[0]->OnMouseMove(p->GaugeList[0], Qt::NoButton, 5, 5);
+        const QPoint shown[] = {{screen.width() - w, 150}, {0, 150}, {200, 0}, {200, screen.height() - h}};
+        QCOMPARE(p->pos(), zone <= 3 ? shown[zone] : QPoint(200, 150));
+        QVERIFY(p->Timer2->Enabled());
+        QVERIFY(!p->FormMouseMoveBound);
+        QVERIFY(!p->GaugeList[0]->OnMouseMove);
+        Q_UNUSED(horizontal);
+    }
+
+    void showAtEdgeWithoutAutoHideStaysUnarmed()
+    {
+        p->Settings.AutoHide = false;
+        p->Settings.HidingZone = 1;
+        p->move(300, 100);
+        QVERIFY(p->FormMouseMoveBound);   // the form's own binding, from the start
+        p->FormMouseMove();
+        QCOMPARE(p->pos(), QPoint(0, 100));
+        QVERIFY(!p->Timer2->Enabled());
+        QVERIFY(!p->FormMouseMoveBound);
+    }
+
+    void doubleClick()
+    {
+        fakes->drives.drives['A'] = {platform::DRIVE_REMOVABLE, QStringLiteral("FLOP"), 1440 * 1024, 1024, true, {}};
+        fakes->drives.drives['D'] = {};
+        p->Settings.DisplayMask = ShowMemory | ShowFloppy | ShowHardDisk;
+        p->BuildGaugeSet();
+        TJaugeRix* mem = p->GaugeList[0];
+        TJaugeRix* a = p->GaugeList[1];
+        TJaugeRix* d = p->GaugeList[2];
+
+        p->FormDblClick(mem);
+        p->FormDblClick(p);
+        QVERIFY(fakes->shell.executed.isEmpty());
+
+        p->FormDblClick(d);
+        QCOMPARE(fakes->shell.executed.size(), 1);
+        QCOMPARE(fakes->shell.executed[0].verb, QStringLiteral("open"));
+        QCOMPARE(fakes->shell.executed[0].file, QStringLiteral("D:"));
+
+        // A and B are read on this demand, then opened.
+        p->Settings.UseExplorer = true;
+        QCOMPARE(a->Label(), Creation('A'));
+        p->FormDblClick(a);
+        QVERIFY(a->Label() != Creation('A'));
+        QCOMPARE(fakes->shell.executed.last().verb, QStringLiteral("explore"));
+        QCOMPARE(fakes->shell.executed.last().file, QStringLiteral("A:"));
+    }
+
+    void leftClickRefreshes()
+    {
+        fakes->drives.drives['C'] = {};
+        p->Settings.DisplayMask = ShowHardDisk;
+        p->BuildGaugeSet();
+        const int before = fakes->drives.spaceQueries;
+        TJaugeRix* c = p->GaugeList[0];
+        c->OnMouseDown(c, Qt::LeftButton, Qt::LeftButton, 3, 3);
+        QCOMPARE(fakes->drives.spaceQueries, before + 1);
+    }
+
+    void droppedFiles()
+    {
+        fakes->drives.drives['C'] = {};
+        fakes->drives.drives['D'] = {};
+        p->Settings.DisplayMask = ShowMemory | ShowHardDisk;
+        p->BuildGaugeSet();
+        const QStringList three = {QStringLiteral("/tmp/a"), QStringLiteral("/tmp/b"), QStringLiteral("/tmp/c d")};
+        p->HandleDrop(three, 40);      // over C
+        QCOMPARE(fakes->shell.copies.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(fakes->shell.copies[i].sources, QStringList{three[i]});
+            QCOMPARE(fakes->shell.copies[i].destination, QStringLiteral("C:\\"));
+        }
+        // The boundary row belongs to the lower gauge.
+        p->HandleDrop({QStringLiteral("/tmp/e")}, 64);
+        QCOMPARE(fakes->shell.copies.last().destination, QStringLiteral("D:\\"));
+        // Over the memory gauge or below the gauges: ignored.
+        p->HandleDrop({QStringLiteral("/tmp/f")}, 10);
+        p->HandleDrop({QStringLiteral("/tmp/g")}, 96);
+        QCOMPARE(fakes->shell.copies.size(), 4);
+    }
+
+private:
+    FakePlatform* fakes = nullptr;
+    TPrinc* p = nullptr;
+};
+
+QTEST_MAIN(TestGauges)
+#include "test_gauges.moc"
