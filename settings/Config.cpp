@@ -1,0 +1,541 @@
+#include "settings/Config.h"
+
+#include "main/ImageList.h"
+#include "main/Principal.h"
+#include "measure/BarColors.h"
+
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QTabBar>
+
+#include <algorithm>
+
+TConfiguration* Configuration = nullptr;
+
+namespace {
+
+constexpr int kTrackBytesPerPercent = 2097152;   // 200 Mo over 100 %
+constexpr unsigned kUnitMs[3] = {1000, 60000, 3600000};
+
+// Draws an image-list strip in place of the item text.
+class TTextureDelegate : public QStyledItemDelegate {
+public:
+    TTextureDelegate(TTextureComboBox* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        painter->fillRect(r, option.palette.brush(QPalette::Base));
+        if (m_combo->Images) {
+            const QPixmap strip = m_combo->Images->Get(index.row());
+            painter->drawPixmap(r.left(), r.top() + r.height() / 2 - 1, strip);
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(option.rect.width(), TTextureComboBox::ItemHeight);
+    }
+
+private:
+    TTextureComboBox* m_combo;
+};
+
+} // namespace
+
+// ------------------------------------------------------------- small controls
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {}
+
+QButtonGroup* TRadioGroup::buttons() const
+{
+    // The form creates the items after the group; gather them on first use.
+    if (!m_buttons) {
+        auto* self = const_cast<TRadioGroup*>(this);
+        m_buttons = new QButtonGroup(self);
+        int id = 0;
+        for (QRadioButton* b : findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            m_buttons->addButton(b, id++);
+        QObject::connect(m_buttons, &QButtonGroup::idClicked, self, [self](int) {
+            if (self->OnClick)
+                self->OnClick();
+        });
+    }
+    return m_buttons;
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return buttons()->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    QButtonGroup* g = buttons();
+    if (QAbstractButton* b = g->button(index)) {
+        b->setChecked(true);
+        return;
+    }
+    if (QAbstractButton* b = g->checkedButton()) {
+        g->setExclusive(false);
+        b->setChecked(false);
+        g->setExclusive(true);
+    }
+}
+
+int TRadioGroup::Count() const
+{
+    return int(buttons()->buttons().size());
+}
+
+QRadioButton* TRadioGroup::Item(int index) const
+{
+    return static_cast<QRadioButton*>(buttons()->button(index));
+}
+
+void TRadioGroup::SetItemText(int index, const QString& text)
+{
+    if (QRadioButton* b = Item(index))
+        b->setText(text);
+}
+
+TShape::TShape(QWidget* parent) : QFrame(parent)
+{
+    setFixedSize(45, 10);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TShape::SetBrushColor(TColor color)
+{
+    if (color != m_color) {
+        m_color = color;
+        update();
+    }
+}
+
+void TShape::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(Qt::black);
+    p.setBrush(ColorToQColor(m_color, palette()));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TShape::mousePressEvent(QMouseEvent* e)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, e->button());
+}
+
+TNumberEdit::TNumberEdit(QWidget* parent) : QSpinBox(parent)
+{
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    lineEdit()->setMaxLength(3);
+}
+
+int TNumberEdit::Number() const
+{
+    bool ok = false;
+    const int n = lineEdit()->text().toInt(&ok);
+    return ok ? n : 0;
+}
+
+void TNumberEdit::SetMaxLength(int length)
+{
+    lineEdit()->setMaxLength(length);
+}
+
+QValidator::State TNumberEdit::validate(QString& input, int& pos) const
+{
+    for (QChar c : input)
+        if (c < u'0' || c > u'9')
+            return QValidator::Invalid;
+    if (input.isEmpty())
+        return QValidator::Intermediate;
+    return QSpinBox::validate(input, pos);
+}
+
+TTextureComboBox::TTextureComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setItemDelegate(new TTextureDelegate(this));
+}
+
+void TTextureComboBox::paintEvent(QPaintEvent*)
+{
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText.clear();
+    opt.currentIcon = QIcon();
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    p.fillRect(field, palette().brush(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Base));
+    if (Images && currentIndex() >= 0) {
+        p.save();
+        p.setClipRect(field);
+        if (!isEnabled())
+            p.setOpacity(0.4);
+        p.drawPixmap(field.left(), field.top() + field.height() / 2 - 1, Images->Get(currentIndex()));
+        p.restore();
+    }
+}
+
+// ------------------------------------------------------------------ the form
+
+TConfiguration::TConfiguration(TPrinc* princ, QWidget* parent)
+    : QDialog(parent), m_princ(princ)
+{
+    setupUi(this);
+    FormCreate();
+}
+
+void TConfiguration::FormCreate()
+{
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(ProductCaption) + u' ');
+
+    UpDownS1 = EditS1;
+    UpDownS2 = EditS2;
+    UpDownS3 = EditS3;
+    UpDownO1 = EditO1;
+    UpDown1 = Edit1;
+    UpDown2 = Edit2;
+    UpDown3 = Edit3;
+    // Digits only, three at most, in every edit of the form.
+    for (TNumberEdit* e : findChildren<TNumberEdit*>())
+        e->SetMaxLength(3);
+    for (QLabel* l : findChildren<QLabel*>())
+        l->setTextFormat(Qt::PlainText);
+
+    // Controls that exist for their settings or texts but are never shown.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ctrl_gauge_reverse, ctrl_main_vol, ctrl_midi_vol, ctrl_aux_vol, ctrl_cd_vol, ctrl_mic_vol,
+             ctrl_dynamic_refresh, ctrl_refresh_every1, Edit2, ctrl_refresh_unit1, ctrl_refresh_space_variation,
+             Edit3, ComboBox3, ctrl_every, ctrl_length})
+        w->hide();
+
+    // The swatch column keeps its places whichever swatches the mode shows.
+    for (QWidget* w : std::initializer_list<QWidget*>{ShapeS0, ShapeS1, ShapeS2, ShapeS3, ShapeUni}) {
+        QSizePolicy sp = w->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sp);
+    }
+    ShapeS3->SetBrushColor(clBlue);
+    ShapeS2->SetBrushColor(clLime);
+    ShapeS1->SetBrushColor(clYellow);
+    ShapeS0->SetBrushColor(clRed);
+    ShapeUni->SetBrushColor(clRed);
+
+    // The preview gauge as designed.
+    QFont small = font();
+    small.setPointSize(6);
+    Jauge_test->setFont(small);
+    Jauge_test->SetFontColor(clBlack);
+    Jauge_test->SetCoulBarre(clBlue);
+    Jauge_test->SetBitmap(ShadingTexture(0));
+    Jauge_test->SetMax(100);
+    Jauge_test->SetPosition(100);
+    Jauge_test->SetTexture(true);
+    Jauge_test->SetPourcent(true);
+    Jauge_test->SetLabel(QStringLiteral("( C ) Utils"));
+    Jauge_test->SetCapa(QStringLiteral("200 Mo"));
+    Jauge_test->SetLibre(QStringLiteral("200 Mo"));
+
+    ComboBox4->Images = &m_princ->ImageList2;
+
+    // Without the designed face the system's reads better than the
+    // resolver's nearest substitute.
+    QFont about = font();
+    if (QFontDatabase::hasFamily(QStringLiteral("Comic Sans MS")))
+        about.setFamily(QStringLiteral("Comic Sans MS"));
+    about.setPointSize(9);
+    ctrl_about->setFont(about);
+
+    ctrl_colors->SetItemIndex(0);
+    ctrl_open_mode->SetItemIndex(0);
+    ctrl_hide_dir->setCurrentIndex(0);
+    ctrl_refresh_unit->setCurrentIndex(0);
+    ctrl_refresh_unit1->setCurrentIndex(0);
+    ComboBox3->setCurrentIndex(0);
+    PageControl1->setCurrentWidget(ctrl_appearance_tab);
+
+    ctrl_cancel->setAutoDefault(false);
+    ctrl_ok->setDefault(true);
+    connect(ctrl_cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(ctrl_ok, &QPushButton::clicked, this, [this] { Validation(); });
+
+    ctrl_colors->OnClick = [this] { ctrl_colorsClick(); };
+    connect(ctrl_autohide, &QCheckBox::toggled, this, [this] { ctrl_autohideClick(); });
+    for (TShape* s : {ShapeS0, ShapeS1, ShapeS2, ShapeS3, ShapeUni})
+        s->OnMouseDown = [this](TShape* sender, Qt::MouseButton b) { ShapeMouseDown(sender, b); };
+    for (TNumberEdit* e : {EditS1, EditS2, EditS3})
+        connect(e, &QSpinBox::textChanged, this, [this] { DefinitionSeuil(); });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+    connect(ComboBox4, &QComboBox::activated, this, [this] { ComboBox4Change(); });
+    connect(Edit1, &QSpinBox::textChanged, this, [this] { Edit1Combo1Change(); });
+    connect(ctrl_refresh_unit, &QComboBox::currentIndexChanged, this, [this] { Edit1Combo1Change(); });
+    connect(ctrl_dynamic_refresh, &QCheckBox::toggled, this, [this] { ctrl_dynamic_refreshClick(); });
+
+    FitToContents();
+}
+
+void TConfiguration::FitToContents()
+{
+    // The designed size, grown where the system's font needs more room
+    // for the pages or the row of tabs.
+    constexpr int kPagesW = 361, kPagesH = 217, kGap = 5, kButtonW = 160, kButtonH = 30;
+    PageControl1->ensurePolished();
+    const QSize need = PageControl1->minimumSizeHint();
+    const int tabs = PageControl1->tabBar()->sizeHint().width() + 2;
+    const int w = std::max({kPagesW, need.width(), tabs});
+    const int h = std::max(kPagesH, need.height());
+    PageControl1->setGeometry(0, 0, w, h);
+    ctrl_cancel->setGeometry(0, h + kGap, kButtonW, kButtonH);
+    ctrl_ok->setGeometry(w - kButtonW, h + kGap, kButtonW, kButtonH);
+    setFixedSize(w, h + kGap + kButtonH + 1);
+}
+
+int TConfiguration::ShowModal()
+{
+    FormShow();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    return exec() == mrOk ? mrOk : mrCancel;
+}
+
+void TConfiguration::FormShow()
+{
+    m_princ->Timer2->SetEnabled(false);
+    Charge_int_txt();
+    FitToContents();
+    FillFromSettings();
+    ctrl_colorsClick();
+    ctrl_autohideClick();
+    Edit1Combo1Change();
+    ctrl_dynamic_refreshClick();
+}
+
+void TConfiguration::FillFromSettings()
+{
+    const TSettings& s = m_princ->Settings;
+
+    ComboBox4->clear();
+    for (int i = 0; i < m_princ->ImageList2.Count(); ++i)
+        ComboBox4->addItem(QString::number(i));
+    ComboBox4->setCurrentIndex(s.ShadingType >= 0 && s.ShadingType < ComboBox4->count() ? s.ShadingType : -1);
+    ComboBox4Change();
+
+    Jauge_test->Icone() = m_princ->ImageList1.Get(1);
+    Jauge_test->update();
+
+    ctrl_colors->SetItemIndex(s.ShadingEnabled ? 4 : s.OneColorOnly ? 3 : s.ThresholdCount);
+
+    ctrl_on_top->setChecked(m_princ->FormStyleOnTop());
+
+    ctrl_autohide->setChecked(s.AutoHide);
+    ctrl_hide_dir->setCurrentIndex(s.HidingZone < ctrl_hide_dir->count() ? s.HidingZone : -1);
+    UpDownO1->setValue(int(qMin<unsigned>(m_princ->Timer2->Interval() / 1000, 1000)));
+
+    const quint32 mask = s.DisplayMask;
+    ctrl_memory->setChecked(mask & ShowMemory);
+    ctrl_batteries->setChecked(mask & ShowBattery);
+    ctrl_floppy->setChecked(mask & ShowFloppy);
+    ctrl_hdd->setChecked(mask & ShowHardDisk);
+    ctrl_network->setChecked(mask & ShowNetwork);
+    ctrl_cd->setChecked(mask & ShowCdDvd);
+    ctrl_ramdisk->setChecked(mask & ShowRamDisk);
+    ctrl_main_vol->setChecked(mask & ShowMainVolume);
+    ctrl_wav_vol->setChecked(mask & ShowWavVolume);
+    ctrl_midi_vol->setChecked(mask & ShowMidiVolume);
+    ctrl_cd_vol->setChecked(mask & ShowCdVolume);
+    ctrl_aux_vol->setChecked(mask & ShowAuxVolume);
+    ctrl_mic_vol->setChecked(mask & ShowMicVolume);
+    ctrl_status_bar->setChecked(mask & ShowStatusBar);
+    ctrl_gauge_reverse->setChecked(m_princ->GaugeReverse);
+
+    ShapeS0->SetBrushColor(s.Colors[0]);
+    ShapeS1->SetBrushColor(s.Colors[1]);
+    ShapeS2->SetBrushColor(s.Colors[2]);
+    ctrl_open_mode->SetItemIndex(s.UseExplorer ? 1 : 0);
+    ctrl_auto_launch->setChecked(s.AutoLaunch);
+
+    // Top down, so that ascending thresholds pass the ordering untouched.
+    UpDownS3->setValue(s.Thresholds[2]);
+    UpDownS2->setValue(s.Thresholds[1]);
+    UpDownS1->setValue(s.Thresholds[0]);
+
+    ShapeS3->SetBrushColor(s.Colors[3]);
+    ShapeUni->SetBrushColor(s.Colors[4]);
+
+    const unsigned interval = m_princ->Timer1->Interval();
+    const int unit = interval >= kUnitMs[2] ? 2 : interval >= kUnitMs[1] ? 1 : 0;
+    UpDown1->setValue(int(qMin<unsigned>(interval / kUnitMs[unit], 1000)));
+    ctrl_refresh_unit->setCurrentIndex(unit);
+}
+
+void TConfiguration::Validation()
+{
+    TSettings& s = m_princ->Settings;
+
+    const int k = ctrl_colors->ItemIndex();
+    s.ShadingEnabled = k == 4;
+    s.OneColorOnly = k == 3;
+    if (k >= 0 && k < 3)
+        s.ThresholdCount = quint8(k);
+
+    m_princ->SetFormStyleOnTop(ctrl_on_top->isChecked());
+
+    s.AutoHide = ctrl_autohide->isChecked();
+    if (s.AutoHide) {
+        if (ctrl_hide_dir->currentIndex() >= 0)
+            s.HidingZone = quint8(ctrl_hide_dir->currentIndex());
+        m_princ->Timer2->SetInterval(unsigned(UpDownO1->value()) * 1000u);
+    }
+
+    quint32 mask = 0;
+    const std::pair<QCheckBox*, quint32> boxes[] = {
+        {ctrl_memory, ShowMemory},       {ctrl_batteries, ShowBattery}, {ctrl_floppy, ShowFloppy},
+        {ctrl_hdd, ShowHardDisk},        {ctrl_network, ShowNetwork},   {ctrl_cd, ShowCdDvd},
+        {ctrl_ramdisk, ShowRamDisk},     {ctrl_main_vol, ShowMainVolume}, {ctrl_wav_vol, ShowWavVolume},
+        {ctrl_midi_vol, ShowMidiVolume}, {ctrl_cd_vol, ShowCdVolume},   {ctrl_aux_vol, ShowAuxVolume},
+        {ctrl_mic_vol, ShowMicVolume},   {ctrl_status_bar, ShowStatusBar},
+    };
+    for (const auto& [box, bit] : boxes)
+        if (box->isChecked())
+            mask |= bit;
+    // The window always shows at least the hard disks.
+    if (mask == 0 || mask == ShowStatusBar)
+        mask |= ShowHardDisk;
+    ChosenDisplayMask = mask;
+    m_princ->GaugeReverse = ctrl_gauge_reverse->isChecked();
+
+    s.Colors[0] = ShapeS0->BrushColor();
+    s.Thresholds[0] = quint8(UpDownS1->value());
+    s.Colors[1] = ShapeS1->BrushColor();
+    s.Thresholds[1] = quint8(UpDownS2->value());
+    s.Colors[2] = ShapeS2->BrushColor();
+    s.Thresholds[2] = quint8(UpDownS3->value());
+    s.Colors[3] = ShapeS3->BrushColor();
+    s.Colors[4] = ShapeUni->BrushColor();
+
+    s.UseExplorer = ctrl_open_mode->ItemIndex() == 1;
+    s.AutoLaunch = ctrl_auto_launch->isChecked();
+
+    if (ComboBox4->currentIndex() >= 0)
+        s.ShadingType = ComboBox4->currentIndex();
+
+    const int unit = ctrl_refresh_unit->currentIndex();
+    if (unit >= 0 && unit < 3)
+        m_princ->Timer1->SetInterval(unsigned(UpDown1->value()) * kUnitMs[unit]);
+
+    done(mrOk);
+}
+
+void TConfiguration::ctrl_colorsClick()
+{
+    const int k = ctrl_colors->ItemIndex();
+    const bool s3 = k == 0, s2 = k < 2, s1 = k < 3;
+    ShapeS3->setVisible(s3);
+    ShapeS2->setVisible(s2);
+    ShapeS1->setVisible(s1);
+    ShapeS0->setVisible(s1);
+    ShapeUni->setVisible(k == 3);
+    ComboBox4->setEnabled(k == 4);
+
+    EditS1->setEnabled(s1);
+    LabelPS1->setEnabled(s1);
+    EditS2->setEnabled(s2);
+    LabelPS2->setEnabled(s2);
+    EditS3->setEnabled(s3);
+    LabelPS3->setEnabled(s3);
+
+    TrackBar1Change();
+    DefinitionSeuil();
+}
+
+void TConfiguration::ctrl_autohideClick()
+{
+    const bool on = ctrl_autohide->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ctrl_hide_dir, ctrl_after_n_sec, EditO1, ctrl_sec})
+        w->setEnabled(on);
+}
+
+void TConfiguration::ShapeMouseDown(TShape* sender, Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton || !sender)
+        return;
+    const QColor chosen = QColorDialog::getColor(ColorToQColor(sender->BrushColor(), sender->palette()), this);
+    if (chosen.isValid())
+        sender->SetBrushColor(QColorToColor(chosen));
+}
+
+void TConfiguration::DefinitionSeuil()
+{
+    TrackBar1Change();
+    const int k = ctrl_colors->ItemIndex();
+    if (k != 0 && k != 1)
+        return;
+    const int s1 = EditS1->Number(), s2 = EditS2->Number(), s3 = EditS3->Number();
+    // A lower threshold is pulled down to the next higher one; the change
+    // of the edit runs this again.
+    if (s2 < s1)
+        EditS1->setValue(s2);
+    if (k == 0 && s3 < s2)
+        EditS2->setValue(s3);
+}
+
+void TConfiguration::TrackBar1Change()
+{
+    const int pos = TrackBar1->value() / kTrackBytesPerPercent;
+    Jauge_test->SetPosition(pos);
+    Jauge_test->SetLibre(m_princ->ConvertTaille(TrackBar1->value()));
+
+    const int k = ctrl_colors->ItemIndex();
+    if (k == 4) {
+        Jauge_test->SetTexture(true);
+        return;
+    }
+    Jauge_test->SetTexture(false);
+    if (k == 3) {
+        Jauge_test->SetCoulBarre(ShapeUni->BrushColor());
+        return;
+    }
+    const int inUse = k >= 0 && k < 3 ? 3 - k : 0;
+    const int thresholds[3] = {EditS1->Number(), EditS2->Number(), EditS3->Number()};
+    const TShape* bands[4] = {ShapeS0, ShapeS1, ShapeS2, ShapeS3};
+    const int band = BandColorIndex(pos, inUse, thresholds);
+    Jauge_test->SetCoulBarre(bands[qBound(0, band, 3)]->BrushColor());
+}
+
+void TConfiguration::ComboBox4Change()
+{
+    // A copy, so the gauge never shares the list's image.
+    const QPixmap texture = m_princ->ImageList2.Get(ComboBox4->currentIndex()).copy();
+    Jauge_test->SetBitmap(texture);
+    ComboBox4->update();
+}
+
+void TConfiguration::Edit1Combo1Change()
+{
+    ctrl_length->setText(Edit1->text() + u' ' + ctrl_refresh_unit->currentText());
+}
+
+void TConfiguration::ctrl_dynamic_refreshClick()
+{
+    const bool on = ctrl_dynamic_refresh->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ctrl_refresh_every1, Edit2, ctrl_refresh_unit1, ctrl_refresh_space_variation, Edit3, ComboBox3,
+             ctrl_every, ctrl_length})
+        w->setEnabled(on);
+}
