@@ -43,6 +43,7 @@ QList<MountEntry> readTable(libmnt_table* tb)
         e.fsType = text(mnt_fs_get_fstype(fs));
         e.source = text(mnt_fs_get_source(fs));
         e.fsOptions = text(mnt_fs_get_fs_options(fs));
+        e.network = mnt_fs_is_netfs(fs) != 0;
         // A table that was not mountinfo (no ids, relative targets) yields nothing.
         if (e.id <= 0 || !e.mountPoint.startsWith(u'/'))
             continue;
@@ -224,7 +225,7 @@ QList<DriveMount> selectDriveMounts(const QList<MountEntry>& entries)
                 continue;
             if (t == u"tmpfs" || t == u"ramfs") {
                 d.cls = MountClass::RamDisk;
-            } else if (isRemoteFsType(t)) {
+            } else if (isRemoteFsType(t) || e.network) {
                 d.cls = MountClass::Remote;
             } else if (pseudoTypes().contains(t) || t.startsWith(u"fuse.") || t == u"fuse") {
                 continue;   // other user-space filesystems are views, not drives

@@ -17,6 +17,7 @@ struct MountEntry {
     QString fsType;
     QString source;
     QString fsOptions;    // superblock options
+    bool network = false; // libmount knows the type as a network filesystem
 };
 
 // Both give an empty list when nothing can be read; malformed lines are skipped.
