@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QColorDialog>
 #include <QTimer>
 
 #include <cstring>
@@ -98,6 +100,7 @@ private slots:
     void previewColours_data();
     void previewColours();
     void previewFollowsTypedThresholds();
+    void swatchTakesPickedColour();
     void uniformAndShadedKeepThresholdCount_data();
     void uniformAndShadedKeepThresholdCount();
     void autoHideDetails();
@@ -367,6 +370,42 @@ void TestConfig::previewFollowsTypedThresholds()
     c.ctrl_colorsClick();
     QVERIFY(!c.ShapeS0->isHidden() && !c.ShapeS1->isHidden() && c.ShapeS2->isHidden());
     QVERIFY(c.EditS1->isEnabled() && !c.EditS2->isEnabled());
+}
+
+void TestConfig::swatchTakesPickedColour()
+{
+    TPrinc p;
+    prepare(p);
+    TConfiguration c(&p);
+    c.FormShow();
+    int pickers = 0;
+    // Answers the colour picker once it runs its own loop.
+    auto answer = [&](bool accept) {
+        QTimer::singleShot(0, &c, [&, accept] {
+            auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            ++pickers;
+            QCOMPARE(d->currentColor(), QColor(Qt::red));
+            d->setCurrentColor(QColor(1, 2, 3));
+            accept ? d->accept() : d->reject();
+        });
+    };
+    answer(false);
+    QTest::mouseClick(c.ShapeS0, Qt::LeftButton);
+    QCOMPARE(pickers, 1);
+    QCOMPARE(c.ShapeS0->BrushColor(), clRed);
+    answer(true);
+    QTest::mouseClick(c.ShapeS0, Qt::LeftButton);
+    QCOMPARE(pickers, 2);
+    QCOMPARE(c.ShapeS0->BrushColor(), TColor(0x030201));
+    // Only the left button opens the picker.
+    answer(false);
+    QTest::mouseClick(c.ShapeS1, Qt::RightButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(pickers, 2);
+    c.Validation();
+    QCOMPARE(p.Settings.Colors[0], TColor(0x030201));
 }
 
 void TestConfig::uniformAndShadedKeepThresholdCount_data()
