@@ -1,4 +1,5 @@
 #include "main/Principal.h"
+#include "main/DropList.h"
 
 #include "platform/Desktop.h"
 #include "platform/DeviceMonitor.h"
@@ -536,36 +537,22 @@ void TPrinc::HandleDrop(const QStringList& localFiles, int y)
     }
 }
 
-namespace {
-
-QStringList LocalFiles(const QMimeData* mime)
-{
-    QStringList files;
-    if (!mime || !mime->hasUrls())
-        return files;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            files.append(url.toLocalFile());
-    return files;
-}
-
-} // namespace
 
 void TPrinc::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!LocalFiles(e->mimeData()).isEmpty())
+    if (!LocalFilesOfDrop(e->mimeData()).isEmpty())
         e->acceptProposedAction();
 }
 
 void TPrinc::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (!LocalFiles(e->mimeData()).isEmpty())
+    if (!LocalFilesOfDrop(e->mimeData()).isEmpty())
         e->acceptProposedAction();
 }
 
 void TPrinc::dropEvent(QDropEvent* e)
 {
-    const QStringList files = LocalFiles(e->mimeData());
+    const QStringList files = LocalFilesOfDrop(e->mimeData());
     if (files.isEmpty())
         return;
     e->acceptProposedAction();

@@ -2,7 +2,10 @@
 // mouse actions and dropped files, on a fake platform.
 #include "Fakes.h"
 #include "main/Principal.h"
+#include "main/DropList.h"
 #include "platform/Desktop.h"
+
+#include <QMimeData>
 
 #include <QLabel>
 #include <QtTest>
@@ -262,6 +265,47 @@ private slots:
         p->HandleDrop({QStringLiteral("/tmp/f")}, 10);
         p->HandleDrop({QStringLiteral("/tmp/g")}, 96);
         QCOMPARE(fakes->shell.copies.size(), 4);
+    }
+
+    void uriLists_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("escaped, CRLF") << QByteArray("file:///tmp/a%20b\r\nfile:///tmp/%C3%A9t%C3%A9\r\n")
+                                       << QStringList{"/tmp/a b", "/tmp/été"};
+        QTest::newRow("comments and blanks") << QByteArray("# from the file manager\n\n  file:///x  \n")
+                                             << QStringList{"/x"};
+        QTest::newRow("other schemes left out")
+            << QByteArray("http://host/f\nsmb://share/f\nfile:///ok\nrelative/path\n") << QStringList{"/ok"};
+        QTest::newRow("NUL in a path left out") << QByteArray("file:///a%00b\nfile:///c") << QStringList{"/c"};
+        QTest::newRow("nothing") << QByteArray() << QStringList{};
+    }
+
+    void uriLists()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QStringList, files);
+        QCOMPARE(LocalFilesFromUriList(list), files);
+    }
+
+    void dropEventReachesTheGaugeBelow()
+    {
+        fakes->drives.drives['C'] = {};
+        fakes->drives.drives['D'] = {};
+        p->Settings.DisplayMask = ShowHardDisk;
+        p->BuildGaugeSet();
+        p->setAcceptDrops(true);   // as FormCreate does
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"), "file:///tmp/x\r\nhttp://elsewhere/y\r\n");
+        QCOMPARE(LocalFilesOfDrop(&mime), QStringList{"/tmp/x"});
+        QDragEnterEvent enter(QPoint(30, 40), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(30, 40), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p, &drop);
+        QCOMPARE(fakes->shell.copies.size(), 1);
+        QCOMPARE(fakes->shell.copies[0].sources, QStringList{"/tmp/x"});
+        QCOMPARE(fakes->shell.copies[0].destination, QStringLiteral("D:\\"));
     }
 
 private:
