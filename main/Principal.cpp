@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
 TPrinc* Princ = nullptr;
@@ -59,7 +61,7 @@ TPrinc::TPrinc(QWidget* owner)
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
-    move(894, 748);
+    placeAt(QPoint(894, 748));
     resize(104, 96);
     m_outerSize = QSize(104, 96);
     setMouseTracking(true);
@@ -177,22 +179,48 @@ void TPrinc::SetFormStyleOnTop(bool onTop)
     if (onTop == FormStyleOnTop())
         return;
     const bool wasVisible = isVisible();
-    const QPoint where = pos();
+    const QPoint where(Left(), Top());
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);   // recreates the native window
-    move(where);
+    placeAt(where);
     platform::SetNoTaskbarEntry(this);
     if (wasVisible)
         show();
 }
 
-int TPrinc::Left() const { return pos().x(); }
-int TPrinc::Top() const { return pos().y(); }
-void TPrinc::SetLeft(int left) { move(left, pos().y()); }
-void TPrinc::SetTop(int top) { move(pos().x(), top); }
-int TPrinc::Width() const { return frameGeometry().width(); }
-int TPrinc::Height() const { return frameGeometry().height(); }
+QMargins TPrinc::windowFrame() const
+{
+    // The window's own handle knows the frame as soon as the window manager
+    // has reported it; the widget's cached frame may lag behind.
+    const QWindow* w = windowHandle();
+    return w ? w->frameMargins() : QMargins();
+}
+
+int TPrinc::Left() const { return geometry().x() - windowFrame().left(); }
+int TPrinc::Top() const { return geometry().y() - windowFrame().top(); }
+void TPrinc::SetLeft(int left) { placeAt(QPoint(left, Top())); }
+void TPrinc::SetTop(int top) { placeAt(QPoint(Left(), top)); }
+
+int TPrinc::Width() const
+{
+    const QMargins m = windowFrame();
+    return width() + m.left() + m.right();
+}
+
+int TPrinc::Height() const
+{
+    const QMargins m = windowFrame();
+    return height() + m.top() + m.bottom();
+}
+
 int TPrinc::ClientWidth() const { return width(); }
 int TPrinc::ClientHeight() const { return height(); }
+
+void TPrinc::placeAt(QPoint where)
+{
+    m_wantPos = where;
+    const QMargins m = windowFrame();
+    setGeometry(QRect(where + QPoint(m.left(), m.top()), size()));
+}
 
 void TPrinc::SetWidth(int w)
 {
@@ -210,16 +238,30 @@ void TPrinc::applyOuterSize()
 {
     // The layout speaks of the outer size; the client is that less the
     // frame the window manager adds (none without a window manager).
-    const QSize frame = frameGeometry().size() - size();
-    const QSize client(qMax(0, m_outerSize.width() - frame.width()), qMax(0, m_outerSize.height() - frame.height()));
+    const QMargins m = windowFrame();
+    const QSize client(qMax(0, m_outerSize.width() - m.left() - m.right()),
+                       qMax(0, m_outerSize.height() - m.top() - m.bottom()));
     if (client != size())
         resize(client);
+    // Before the frame was known the client stood where the frame should
+    // be; once it is known, put the frame there, so that the position saved
+    // at exit is the one asked for.
+    if (!m_framePlaced && isVisible() && !m.isNull()) {
+        m_framePlaced = true;
+        if (QPoint(Left(), Top()) != m_wantPos)
+            placeAt(m_wantPos);
+    }
 }
 
 void TPrinc::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    m_framePlaced = false;
     applyOuterSize();
+    // Window managers report the frame a little after the window is mapped,
+    // not always with a move or resize of our own.
+    for (int ms : {50, 250, 1000})
+        QTimer::singleShot(ms, this, [this] { applyOuterSize(); });
 }
 
 bool TPrinc::event(QEvent* e)

@@ -139,7 +139,11 @@ protected:
 
 private:
     void applyOuterSize();
+    void placeAt(QPoint where);
+    QMargins windowFrame() const;
     QSize m_outerSize;                        // what the layout asked for
+    QPoint m_wantPos;                         // where the frame was last placed by us
+    bool m_framePlaced = false;
     bool m_destroyed = false;
     platform::DeviceMonitor* m_deviceMonitor = nullptr;
 };

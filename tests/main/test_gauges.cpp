@@ -171,7 +171,8 @@ private slots:
         p->BuildGaugeSet();
         p->Settings.HidingZone = quint8(zone);
         p->Settings.AutoHide = true;
-        p->move(200, 150);
+        p->SetLeft(200);
+        p->SetTop(150);
         p->Timer2->SetEnabled(true);
         const QSize screen = platform::PrimaryScreenSize();
         const int w = p->Width(), h = p->Height(), cw = p->ClientWidth(), ch = p->ClientHeight();
@@ -179,7 +180,7 @@ private slots:
         p->Timer2Timer();
         const QPoint hidden[] = {{screen.width() + cw - w + 1, 150}, {-cw - 1, 150}, {200, -ch - 1},
                                  {200, screen.height() + ch - h + 1}};
-        QCOMPARE(p->pos(), zone <= 3 ? hidden[zone] : QPoint(200, 150));
+        QCOMPARE(QPoint(p->Left(), p->Top()), zone <= 3 ? hidden[zone] : QPoint(200, 150));
         QVERIFY(!p->Timer2->Enabled());
         QVERIFY(p->FormMouseMoveBound);
         QVERIFY(bool(p->GaugeList[0]->OnMouseMove));
@@ -187,7 +188,7 @@ private slots:
         // The mouse over a gauge brings it back flush with the edge, armed.
         p->GaugeList[0]->OnMouseMove(p->GaugeList[0], Qt::NoButton, 5, 5);
         const QPoint shown[] = {{screen.width() - w, 150}, {0, 150}, {200, 0}, {200, screen.height() - h}};
-        QCOMPARE(p->pos(), zone <= 3 ? shown[zone] : QPoint(200, 150));
+        QCOMPARE(QPoint(p->Left(), p->Top()), zone <= 3 ? shown[zone] : QPoint(200, 150));
         QVERIFY(p->Timer2->Enabled());
         QVERIFY(!p->FormMouseMoveBound);
         QVERIFY(!p->GaugeList[0]->OnMouseMove);
@@ -198,10 +199,11 @@ private slots:
     {
         p->Settings.AutoHide = false;
         p->Settings.HidingZone = 1;
-        p->move(300, 100);
+        p->SetLeft(300);
+        p->SetTop(100);
         QVERIFY(p->FormMouseMoveBound);   // the form's own binding, from the start
         p->FormMouseMove();
-        QCOMPARE(p->pos(), QPoint(0, 100));
+        QCOMPARE(QPoint(p->Left(), p->Top()), QPoint(0, 100));
         QVERIFY(!p->Timer2->Enabled());
         QVERIFY(!p->FormMouseMoveBound);
     }

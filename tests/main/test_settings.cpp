@@ -177,7 +177,8 @@ private slots:
             TPrinc p;
             p.LoadSettings();
             p.SetFormStyleOnTop(true);
-            p.move(33, -7);
+            p.SetLeft(33);
+            p.SetTop(-7);
             p.Settings.DisplayMask = 8 | 8192 | 256;
             p.Settings.ShadingEnabled = false;
             p.Settings.OneColorOnly = true;
