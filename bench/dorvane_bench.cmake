@@ -1,0 +1,24 @@
+# The main window's passes, the gauge paint and a helper listing the drives
+# Dorvane shows (used by footprint.sh to give its peers the same drives).
+set(_bench_alloc ${CMAKE_CURRENT_SOURCE_DIR}/AllocCount.cpp)
+
+function(dorvane_bench_alloc target)
+  # Qt's containers allocate with malloc: count it too, except where a
+  # sanitizer owns malloc.
+  if(NOT DORVANE_SANITIZE)
+    target_compile_definitions(${target} PRIVATE DORVANE_BENCH_WRAP_MALLOC)
+  endif()
+endfunction()
+
+dorvane_add_bench(bench_princ_passes
+  SOURCES princ_passes.cpp BenchFakes.h QtBenchMain.cpp ${_bench_alloc}
+  LIBS dorvane_core)
+dorvane_bench_alloc(bench_princ_passes)
+
+dorvane_add_bench(bench_gauge_paint
+  SOURCES gauge_paint.cpp QtBenchMain.cpp ${_bench_alloc}
+  LIBS dorvane_core)
+dorvane_bench_alloc(bench_gauge_paint)
+
+add_executable(bench_list_drives list_drives.cpp)
+target_link_libraries(bench_list_drives PRIVATE dorvane_platform)
