@@ -1,0 +1,50 @@
+// Shows one gauge from the installed rixlib and checks what a user of the
+// library relies on: the defaults, the Position <= Max rule and painting.
+#include <DefautJaugeRix.h>
+
+#include <QApplication>
+#include <QImage>
+#include <cstdio>
+
+static int failures = 0;
+
+static void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "FAIL: %s\n", what);
+        ++failures;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    DefautJaugeRix_Initialize();
+    {
+        QApplication app(argc, argv);
+        TDefautJaugeRix gauge;
+        check(gauge.width() == 110 && gauge.height() == 40, "size after construction is 110 x 40");
+        check(gauge.CoulBarre() == 0xFF0000u, "bar colour after construction is blue");
+        check(gauge.Max() == 100 && gauge.Position() == 0, "Max 100, Position 0 after construction");
+
+        gauge.SetPosition(150);
+        check(gauge.Position() == 100, "Position is held at Max");
+        gauge.SetPosition(50);
+        gauge.SetCoulBarre(0x0000FFu);   // red
+        gauge.SetPourcent(true);
+        gauge.SetLabel(QStringLiteral("( C ) Système"));
+        gauge.show();
+        app.processEvents();
+
+        const QImage image = gauge.grab().toImage();
+        check(!image.isNull(), "the gauge paints");
+        bool red = false;
+        for (int y = 0; y < image.height() && !red; ++y)
+            for (int x = 0; x < image.width() && !red; ++x)
+                red = image.pixelColor(x, y) == QColor(255, 0, 0);
+        check(red, "the bar is drawn in its colour");
+    }
+    DefautJaugeRix_Finalize();
+    if (failures == 0)
+        std::puts("consumer: all checks passed");
+    return failures == 0 ? 0 : 1;
+}

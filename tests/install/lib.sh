@@ -1,0 +1,62 @@
+# Helpers shared by the install tests (sourced by sh).
+set -u
+: "${DORVANE_BINARY_DIR:?}" "${DORVANE_SOURCE_DIR:?}"
+CMAKE_COMMAND=${CMAKE_COMMAND:-cmake}
+T=${DORVANE_TEST_TMP:-$(mktemp -d)}
+failures=0
+unset LD_LIBRARY_PATH
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+skip() { echo "SKIP: $*"; exit 77; }
+finish() {
+    [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+    echo "all checks passed"
+    exit 0
+}
+has() { command -v "$1" >/dev/null 2>&1; }
+
+# install_tree DEST: the whole build folder installed under the prefix DEST.
+install_tree() {
+    [ -x "$DORVANE_BINARY_DIR/bin/dorvane" ] && [ -x "$DORVANE_BINARY_DIR/bin/gaugedemo" ] ||
+        { echo "FAIL: build the whole tree before the install tests" >&2; exit 1; }
+    "$CMAKE_COMMAND" --install "$DORVANE_BINARY_DIR" --prefix "$1" >"$T/install.log" 2>&1 ||
+        { cat "$T/install.log" >&2; echo "FAIL: cmake --install into $1" >&2; exit 1; }
+}
+
+# run_briefly NAME PROGRAM [SECONDS]: the program has to be still running
+# after SECONDS, then quit with status 0 on SIGTERM.
+run_briefly() {
+    name=$1 prog=$2 secs=${3:-2}
+    "$prog" >"$T/$name.out" 2>&1 &
+    pid=$!
+    sleep "$secs"
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"; rc=$?
+        cat "$T/$name.out" >&2
+        fail "$name ended by itself within ${secs}s (status $rc)"
+        return
+    fi
+    kill -TERM "$pid"
+    # Give it a few seconds to close its window and save its settings.
+    n=0
+    while kill -0 "$pid" 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"; wait "$pid"
+        fail "$name did not quit within 5 s of SIGTERM"
+        return
+    fi
+    wait "$pid"; rc=$?
+    if [ "$rc" -ne 0 ]; then
+        cat "$T/$name.out" >&2
+        if [ "$rc" -eq 143 ]; then
+            fail "$name was ended by SIGTERM instead of quitting on it"
+        else
+            fail "$name exited with status $rc after SIGTERM"
+        fi
+    fi
+}
+
+# resolved_lib PROGRAM LIB: the path the dynamic loader picks for LIB.
+resolved_lib() {
+    ldd "$1" 2>/dev/null | awk -v lib="$2" '$1 == lib { print $3 }'
+}
