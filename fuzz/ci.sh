@@ -1,0 +1,44 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a while on its
+# seed corpus; fails on the first crash, leak or sanitizer report.
+# FUZZ_SECONDS (default 30) sets the time per target; BUILD_DIR the build folder.
+set -eu
+cd "$(dirname "$0")/.."
+for p in clang libclang-rt-14-dev; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
+    break
+  fi
+done
+build="${BUILD_DIR:-build-fuzz}"
+seconds="${FUZZ_SECONDS:-30}"
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S fuzz -B "$build" -DDORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build "$build" -j"$jobs"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in ini regfile perfblock mountinfo urilist; do
+  mkdir -p "$work/$target"
+  echo "fuzz_$target: ${seconds} s"
+  # New inputs go to the scratch folder; the seeds in the tree stay as they are.
+  if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" UBSAN_OPTIONS="print_stacktrace=1" \
+      "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$work/$target-" \
+      "$work/$target" "fuzz/corpus/$target" >"$work/$target.log" 2>&1; then
+    tail -n 60 "$work/$target.log"
+    for a in "$work/$target"-*; do
+      [ -f "$a" ] && { echo "input that failed ($a), base64:"; base64 "$a" | head -c 4000; echo; }
+    done
+    status=1
+    echo "fuzz_$target: FAILED"
+  else
+    grep -E "^stat::number_of_executed_units" "$work/$target.log" || true
+    echo "fuzz_$target: ok"
+  fi
+done
+exit $status
