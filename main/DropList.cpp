@@ -15,12 +15,18 @@ QStringList LocalFilesFromUriList(const QByteArray& uriList)
         start = end + 1;
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile())
             continue;
+        // Another host's file is not ours; Qt would turn it (and "localhost")
+        // into "//host/path", which here names a folder of the root.
+        if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            continue;
+        url.setHost(QString());
         const QString path = url.toLocalFile();
-        // A path with a NUL cannot name a file.
-        if (!path.isEmpty() && !path.contains(QChar(0)))
+        // A relative path ("file:name") would be taken from our working
+        // folder; a path with a NUL cannot name a file.
+        if (path.startsWith(u'/') && !path.contains(QChar(0)))
             files.append(path);
     }
     return files;

@@ -478,16 +478,39 @@ void TPrinc::Timer1Timer()
 
 // ------------------------------------------------------------------ auto-hide
 
+QPoint HiddenPosition(int zone, QSize screen, QPoint pos, QSize outer, QSize client, QMargins frame)
+{
+    // The strip left on screen is the frame less one pixel; with a thin
+    // frame (or none) that would leave no client pixel for the mouse to
+    // bring the window back, so at least MinClientStrip of them stay.
+    switch (zone) {
+    case 0:
+        return {qMin(screen.width() + client.width() - outer.width() + 1, screen.width() - MinClientStrip - frame.left()),
+                pos.y()};
+    case 1: return {qMax(-client.width() - 1, MinClientStrip - frame.left() - client.width()), pos.y()};
+    case 2: return {pos.x(), qMax(-client.height() - 1, MinClientStrip - frame.top() - client.height())};
+    case 3:
+        return {pos.x(), qMin(screen.height() + client.height() - outer.height() + 1,
+                              screen.height() - MinClientStrip - frame.top())};
+    default: return pos;
+    }
+}
+
+QPoint ShownPosition(int zone, QSize screen, QPoint pos, QSize outer)
+{
+    switch (zone) {
+    case 0: return {screen.width() - outer.width(), pos.y()};
+    case 1: return {0, pos.y()};
+    case 2: return {pos.x(), 0};
+    case 3: return {pos.x(), screen.height() - outer.height()};
+    default: return pos;
+    }
+}
+
 void TPrinc::Timer2Timer()
 {
-    const QSize screen = platform::PrimaryScreenSize();
-    switch (Settings.HidingZone) {
-    case 0: SetLeft(screen.width() + ClientWidth() - Width() + 1); break;
-    case 1: SetLeft(-ClientWidth() - 1); break;
-    case 2: SetTop(-ClientHeight() - 1); break;
-    case 3: SetTop(screen.height() + ClientHeight() - Height() + 1); break;
-    default: break;
-    }
+    placeAt(HiddenPosition(Settings.HidingZone, platform::PrimaryScreenSize(), QPoint(Left(), Top()),
+                           QSize(Width(), Height()), size(), windowFrame()));
     Timer2->SetEnabled(false);
     FormMouseMoveBound = true;
     for (TJaugeRix* g : GaugeList)
@@ -496,14 +519,8 @@ void TPrinc::Timer2Timer()
 
 void TPrinc::ShowAtEdge(bool arm)
 {
-    const QSize screen = platform::PrimaryScreenSize();
-    switch (Settings.HidingZone) {
-    case 0: SetLeft(screen.width() - Width()); break;
-    case 1: SetLeft(0); break;
-    case 2: SetTop(0); break;
-    case 3: SetTop(screen.height() - Height()); break;
-    default: break;
-    }
+    placeAt(ShownPosition(Settings.HidingZone, platform::PrimaryScreenSize(), QPoint(Left(), Top()),
+                          QSize(Width(), Height())));
     Timer2->SetEnabled(arm);
     FormMouseMoveBound = false;
     for (TJaugeRix* g : GaugeList)

@@ -150,5 +150,14 @@ private:
 
 extern TPrinc* Princ;
 
+// Client pixels that stay on screen while the window hides at an edge.
+inline constexpr int MinClientStrip = 2;
+
+// Where the window goes when it hides at an edge (0 right, 1 left, 2 top,
+// 3 bottom, other: stays) and where it comes back; positions and sizes
+// are the window's outer ones, client the inside.
+QPoint HiddenPosition(int zone, QSize screen, QPoint pos, QSize outer, QSize client, QMargins frame);
+QPoint ShownPosition(int zone, QSize screen, QPoint pos, QSize outer);
+
 // Product caption shown in the window title, the dialog and the About text.
 inline constexpr const char* ProductCaption = "Dorvane V1.1";

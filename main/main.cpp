@@ -41,7 +41,10 @@ int main(int argc, char** argv)
         CpuUsageInitialize();
         Princ = new TPrinc;
         Princ->FormCreate();
-        Configuration = new TConfiguration(Princ);
+        // Owned by the main window, so that window managers keep it above
+        // the main window (often on top) and out of the taskbar.
+        Configuration = new TConfiguration(Princ, Princ);
+        platform::SetNoTaskbarEntry(Configuration);
         platform::InstallTerminationHandler([] {
             if (Princ)
                 Princ->close();

@@ -178,21 +178,50 @@ private slots:
         const int w = p->Width(), h = p->Height(), cw = p->ClientWidth(), ch = p->ClientHeight();
 
         p->Timer2Timer();
-        const QPoint hidden[] = {{screen.width() + cw - w + 1, 150}, {-cw - 1, 150}, {200, -ch - 1},
-                                 {200, screen.height() + ch - h + 1}};
-        QCOMPARE(QPoint(p->Left(), p->Top()), zone <= 3 ? hidden[zone] : QPoint(200, 150));
+        const QPoint hidden = HiddenPosition(zone, screen, QPoint(200, 150), QSize(w, h), QSize(cw, ch), QMargins());
+        QCOMPARE(QPoint(p->Left(), p->Top()), hidden);
         QVERIFY(!p->Timer2->Enabled());
         QVERIFY(p->FormMouseMoveBound);
         QVERIFY(bool(p->GaugeList[0]->OnMouseMove));
 
         // The mouse over a gauge brings it back flush with the edge, armed.
         p->GaugeList[0]->OnMouseMove(p->GaugeList[0], Qt::NoButton, 5, 5);
-        const QPoint shown[] = {{screen.width() - w, 150}, {0, 150}, {200, 0}, {200, screen.height() - h}};
-        QCOMPARE(QPoint(p->Left(), p->Top()), zone <= 3 ? shown[zone] : QPoint(200, 150));
+        QCOMPARE(QPoint(p->Left(), p->Top()), ShownPosition(zone, screen, QPoint(200, 150), QSize(w, h)));
         QVERIFY(p->Timer2->Enabled());
         QVERIFY(!p->FormMouseMoveBound);
         QVERIFY(!p->GaugeList[0]->OnMouseMove);
         Q_UNUSED(horizontal);
+    }
+
+    void edgeArithmetic_data()
+    {
+        QTest::addColumn<int>("zone");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QPoint>("hidden");
+        QTest::addColumn<QPoint>("shown");
+        // 125 x 151 outside, 119 x 128 inside, at (300, 200) on 1024 x 768.
+        const QMargins tool(3, 20, 3, 3);   // 119 x 128 inside
+        QTest::newRow("right: 5 pixels stay") << 0 << tool << QPoint(1019, 200) << QPoint(899, 200);
+        QTest::newRow("left: 0 to 4 stay") << 1 << tool << QPoint(-120, 200) << QPoint(0, 200);
+        QTest::newRow("top: only top changes") << 2 << tool << QPoint(300, -129) << QPoint(300, 0);
+        QTest::newRow("bottom: only top changes") << 3 << tool << QPoint(300, 746) << QPoint(300, 617);
+        QTest::newRow("unknown zone stays") << 9 << tool << QPoint(300, 200) << QPoint(300, 200);
+        // No frame at all: two client pixels stay for the mouse.
+        QTest::newRow("right without frame") << 0 << QMargins() << QPoint(1022, 200) << QPoint(899, 200);
+        QTest::newRow("left without frame") << 1 << QMargins() << QPoint(-123, 200) << QPoint(0, 200);
+        QTest::newRow("thin frame at the right") << 0 << QMargins(1, 3, 1, 20) << QPoint(1021, 200) << QPoint(899, 200);
+    }
+
+    void edgeArithmetic()
+    {
+        QFETCH(int, zone);
+        QFETCH(QMargins, frame);
+        QFETCH(QPoint, hidden);
+        QFETCH(QPoint, shown);
+        const QSize screen(1024, 768), outer(125, 151);
+        const QSize client(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+        QCOMPARE(HiddenPosition(zone, screen, QPoint(300, 200), outer, client, frame), hidden);
+        QCOMPARE(ShownPosition(zone, screen, QPoint(300, 200), outer), shown);
     }
 
     void showAtEdgeWithoutAutoHideStaysUnarmed()
