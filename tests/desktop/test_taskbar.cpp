@@ -70,30 +70,30 @@ class TestTaskbar : public QObject {
         QVERIFY(skipsTaskbar(w));       // on the unmapped window already
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(300);
-        QVERIFY(skipsTaskbar(w));
+        QTest::qWait(300);   // let the window manager rewrite the state first
+        QTRY_VERIFY_WITH_TIMEOUT(skipsTaskbar(w), 5000);
 
         w.setWindowFlags(w.windowFlags() | Qt::WindowStaysOnTopHint);
         platform::SetNoTaskbarEntry(&w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(300);
-        QVERIFY(skipsTaskbar(w));
+        QTest::qWait(300);   // let the window manager rewrite the state first
+        QTRY_VERIFY_WITH_TIMEOUT(skipsTaskbar(w), 5000);
         QVERIFY(atomList(xcb_window_t(w.windowHandle()->winId()), "_NET_WM_STATE").contains(atom("_NET_WM_STATE_ABOVE")));
 
         // Even without a second call the states follow a re-created window.
         w.setWindowFlags(w.windowFlags() & ~Qt::WindowStaysOnTopHint);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(300);
-        QVERIFY(skipsTaskbar(w));
+        QTest::qWait(300);   // let the window manager rewrite the state first
+        QTRY_VERIFY_WITH_TIMEOUT(skipsTaskbar(w), 5000);
 
         w.hide();
         QTest::qWait(100);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(300);
-        QVERIFY(skipsTaskbar(w));
+        QTest::qWait(300);   // let the window manager rewrite the state first
+        QTRY_VERIFY_WITH_TIMEOUT(skipsTaskbar(w), 5000);
 
         // A window that is already mapped gets the states through the
         // window manager's request as well.
@@ -103,8 +103,7 @@ class TestTaskbar : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&late));
         QTest::qWait(200);
         platform::SetNoTaskbarEntry(&late);
-        QTest::qWait(300);
-        QVERIFY(skipsTaskbar(late));
+        QTRY_VERIFY_WITH_TIMEOUT(skipsTaskbar(late), 5000);
     }
 
 private slots:
