@@ -22,6 +22,8 @@ cmake --build "$build" -j"$jobs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+passed=0
+failed=0
 for target in ini regfile perfblock mountinfo urilist; do
   mkdir -p "$work/$target"
   echo "fuzz_$target: ${seconds} s"
@@ -35,10 +37,13 @@ for target in ini regfile perfblock mountinfo urilist; do
       [ -f "$a" ] && { echo "input that failed ($a), base64:"; base64 "$a" | head -c 4000; echo; }
     done
     status=1
+    failed=$((failed + 1))
     echo "fuzz_$target: FAILED"
   else
     grep -E "^stat::number_of_executed_units" "$work/$target.log" || true
+    passed=$((passed + 1))
     echo "fuzz_$target: ok"
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
