@@ -1,10 +1,13 @@
 // A network share whose space query never returns: the window keeps
 // turning its event loop, repaints, and shows the share as an empty drive.
-// The hang is a statvfs that blocks, put in through the drive layer's seam.
+// The hang is a FUSE filesystem of the test's own whose statfs waits for a
+// gate (where /dev/fuse can be used and mounting is allowed), and in any
+// case a statvfs that blocks, put in through the drive layer's seam.
 #include "main/Principal.h"
 #include "platform/Drives.h"
 #include "platform/linux/DrivesLinux.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +16,13 @@
 #include <cstring>
 #include <mutex>
 #include <sys/statvfs.h>
+#include <thread>
+
+#ifdef DORVANE_HAVE_FUSE
+#define FUSE_USE_VERSION 34
+#include <fuse_lowlevel.h>
+#include <sys/stat.h>
+#endif
 
 using namespace platform;
 
@@ -42,30 +52,106 @@ public:
     }
 };
 
+#ifdef DORVANE_HAVE_FUSE
+// One folder whose statfs hangs until the gate opens; requests are served
+// one at a time, like a server that stopped answering.
+class HangingFuse {
+public:
+    explicit HangingFuse(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    ~HangingFuse() { stop(); }
+
+    bool start(const QString& folder)
+    {
+        static fuse_lowlevel_ops ops = [] {
+            fuse_lowlevel_ops o{};
+            o.getattr = [](fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
+                struct stat st{};
+                st.st_ino = ino;
+                st.st_mode = S_IFDIR | 0755;
+                st.st_nlink = 2;
+                fuse_reply_attr(req, &st, 1.0);
+            };
+            o.statfs = [](fuse_req_t req, fuse_ino_t) {
+                Gate* g = static_cast<Gate*>(fuse_req_userdata(req));
+                ++g->calls;
+                {
+                    std::unique_lock<std::mutex> lock(g->m);
+                    g->cv.wait(lock, [&] { return g->open; });
+                }
+                struct statvfs st{};
+                st.f_bsize = st.f_frsize = 4096;
+                st.f_blocks = 1000;
+                st.f_bfree = st.f_bavail = 500;
+                fuse_reply_statfs(req, &st);
+            };
+            return o;
+        }();
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            return false;
+        const char* argv[] = {"robust-hang", "-o", "fsname=server:/export,subtype=sshfs"};
+        fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
+        m_session = fuse_session_new(&args, &ops, sizeof ops, m_gate.get());
+        if (!m_session)
+            return false;
+        if (fuse_session_mount(m_session, QFile::encodeName(folder).constData()) != 0) {
+            fuse_session_destroy(m_session);
+            m_session = nullptr;
+            return false;
+        }
+        m_loop = std::thread([s = m_session] { fuse_session_loop(s); });
+        return true;
+    }
+
+    void stop()
+    {
+        if (!m_session)
+            return;
+        m_gate->release();
+        fuse_session_exit(m_session);
+        fuse_session_unmount(m_session);
+        if (m_loop.joinable())
+            m_loop.join();
+        fuse_session_destroy(m_session);
+        m_session = nullptr;
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+    fuse_session* m_session = nullptr;
+    std::thread m_loop;
+};
+#endif
+
+// Root plus one network share on folder.
+QString writeTable(const QTemporaryDir& tmp, const QString& share, const char* type)
+{
+    const QString table = tmp.filePath("mountinfo");
+    QFile f(table);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("20 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n");
+    f.write("30 20 0:50 / " + QFile::encodeName(share) + " rw,relatime - " + type + " server:/export rw\n");
+    return table;
+}
+
 } // namespace
 
 class HangTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void hangingShareKeepsTheWindowAlive()
+    void hangingFakeShare()
     {
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
-        const QString table = tmp.filePath("mountinfo");
-        QFile f(table);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("20 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n"
-                "30 20 0:50 / /mnt/share rw,relatime - nfs4 server:/export rw,addr=127.0.0.1\n");
-        f.close();
-
+        const QString share = QStringLiteral("/mnt/share");
         auto gate = std::make_shared<Gate>();
         LinuxDrives::Options o;
         o.root.clear();
-        o.mountInfoPath = table;
+        o.mountInfoPath = writeTable(tmp, share, "nfs4");
         o.probeDevices = false;
-        o.statvfs = [gate](const char* path, struct statvfs* out) {
-            if (std::strcmp(path, "/mnt/share") == 0) {
+        o.statvfs = [gate, share](const char* path, struct statvfs* out) {
+            if (QFile::decodeName(path) == share) {
                 ++gate->calls;
                 std::unique_lock<std::mutex> lock(gate->m);
                 gate->cv.wait(lock, [&] { return gate->open; });
@@ -78,6 +164,49 @@ private slots:
             out->f_bfree = out->f_bavail = 500;
             return 0;
         };
+        windowStaysAlive(o, share, gate);
+        gate->release();
+        QVERIFY(!QTest::currentTestFailed());
+    }
+
+    void hangingFuseShare()
+    {
+#ifndef DORVANE_HAVE_FUSE
+        QSKIP("built without libfuse3");
+#else
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString share = tmp.filePath("share");
+        QVERIFY(QDir().mkdir(share));
+        auto gate = std::make_shared<Gate>();
+        HangingFuse fs(gate);
+        if (!fs.start(share))
+            QSKIP("no FUSE mount possible here (/dev/fuse or mount permission missing)");
+        LinuxDrives::Options o;
+        o.root.clear();
+        o.mountInfoPath = writeTable(tmp, share, "fuse.sshfs");
+        o.probeDevices = false;
+        windowStaysAlive(o, share, gate);
+        if (QTest::currentTestFailed())
+            return;
+        // Once the server answers again, so does the drive.
+        gate->release();
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        QChar letter;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            if (drives.MountPoint(QChar::fromLatin1(c)) == share)
+                letter = QChar::fromLatin1(c);
+        quint64 avail = 0, total = 0, free = 0;
+        QTRY_VERIFY(drives.GetDiskFreeSpaceEx(QString(letter) + QStringLiteral(":\\"), avail, total, free));
+        QCOMPARE(total, 1000ull * 4096);
+        fs.stop();
+#endif
+    }
+
+private:
+    void windowStaysAlive(const LinuxDrives::Options& o, const QString& shareFolder, const std::shared_ptr<Gate>& gate)
+    {
         LinuxDrives drives(o);
         setDrives(&drives);
 
@@ -89,7 +218,7 @@ private slots:
             p.BuildGaugeSet();
             TJaugeRix* share = nullptr;
             for (TJaugeRix* g : p.GaugeList)
-                if (drives.MountPoint(QChar::fromLatin1(g->Lettre)) == QLatin1String("/mnt/share"))
+                if (drives.MountPoint(QChar::fromLatin1(g->Lettre)) == shareFolder)
                     share = g;
             QVERIFY(share);
             p.show();
@@ -118,7 +247,6 @@ private slots:
             QCOMPARE(gate->calls.load(), 1);
             p.Timer1->SetEnabled(false);
         }
-        gate->release();
         setDrives(nullptr);
     }
 };
