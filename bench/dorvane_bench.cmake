@@ -22,3 +22,7 @@ dorvane_bench_alloc(bench_gauge_paint)
 
 add_executable(bench_list_drives list_drives.cpp)
 target_link_libraries(bench_list_drives PRIVATE dorvane_platform)
+
+# Start-to-first-window timer for footprint.sh.
+add_executable(bench_first_paint first_paint.cpp)
+target_link_libraries(bench_first_paint PRIVATE PkgConfig::XCB)
