@@ -91,6 +91,7 @@ public:
         const char* argv[] = {"robust-hang", "-o", "fsname=server:/export,subtype=sshfs"};
         fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
         m_session = fuse_session_new(&args, &ops, sizeof ops, m_gate.get());
+        fuse_opt_free_args(&args);   // the parser may have copied them
         if (!m_session)
             return false;
         if (fuse_session_mount(m_session, QFile::encodeName(folder).constData()) != 0) {
