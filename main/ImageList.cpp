@@ -1,6 +1,5 @@
 #include "main/ImageList.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 
 QPixmap BatteryIcon()
@@ -30,7 +29,7 @@ QPixmap BatteryIcon()
 
 QPixmap ShadingTexture(int index)
 {
-    struct Stop { qreal at; QRgb colour; };
+    struct Stop { double at; QRgb colour; };
     static const QList<QList<Stop>> gradients = {
         {{0, 0xC04000}, {0.5, 0xFFFF00}, {1, 0x00C000}},                 // dark orange-red, yellow, green
         {{0, 0x900000}, {0.35, 0xFFFF00}, {0.7, 0x00C000}, {1, 0x00FFFF}},// dark red, yellow, green, cyan
@@ -46,12 +45,23 @@ QPixmap ShadingTexture(int index)
         img.fill(Qt::white);
         return QPixmap::fromImage(img);
     }
-    QLinearGradient g(0, 0, 99, 0);
-    for (const Stop& s : gradients[index])
-        g.setColorAt(s.at, QColor::fromRgb(s.colour));
-    QPainter p(&img);
-    p.fillRect(img.rect(), g);
-    p.end();
+    // Interpolated by hand, column by column: a gradient brush would keep
+    // a colour table alive for the life of the program.
+    const QList<Stop>& stops = gradients[index];
+    auto mix = [](int a, int b, double t) { return int(a + (b - a) * t + 0.5); };
+    for (int x = 0; x < img.width(); ++x) {
+        const double at = x / double(img.width() - 1);
+        int k = 0;
+        while (k + 2 < stops.size() && at > stops[k + 1].at)
+            ++k;
+        const Stop& s0 = stops[k];
+        const Stop& s1 = stops[k + 1];
+        const double t = s1.at > s0.at ? qBound(0.0, (at - s0.at) / (s1.at - s0.at), 1.0) : 0.0;
+        const QRgb c = qRgb(mix(qRed(s0.colour), qRed(s1.colour), t), mix(qGreen(s0.colour), qGreen(s1.colour), t),
+                            mix(qBlue(s0.colour), qBlue(s1.colour), t));
+        for (int y = 0; y < img.height(); ++y)
+            img.setPixel(x, y, c);
+    }
     return QPixmap::fromImage(img);
 }
 

@@ -450,10 +450,16 @@ void TPrinc::ClearGaugeSet()
 void TPrinc::Timer1Timer()
 {
     if (StatusBar) {
-        QPalette pal = StatusBar->palette();
-        pal.setColor(QPalette::WindowText, ColorToQColor(clBtnText, palette()));
-        StatusBar->setPalette(pal);
-        StatusBar->setFont(SmallFont());
+        // Cheap when nothing changed: this runs at every refresh.
+        const QColor text = ColorToQColor(clBtnText, palette());
+        if (StatusBar->palette().color(QPalette::WindowText) != text) {
+            QPalette pal = StatusBar->palette();
+            pal.setColor(QPalette::WindowText, text);
+            StatusBar->setPalette(pal);
+        }
+        const QFont& f = StatusBar->font();
+        if (f.pixelSize() != 8 || f.family() != QLatin1String("Small Fonts"))
+            StatusBar->setFont(SmallFont());
     }
     // Index-based: an updater may run a nested loop, never edits the list.
     for (int i = 0; i < GaugeList.size(); ++i) {

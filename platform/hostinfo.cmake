@@ -2,4 +2,4 @@ dorvane_platform_piece(hostinfo
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostInfo.h
     ${CMAKE_CURRENT_LIST_DIR}/linux/HostInfo.cpp
-  LIBS Qt6::Network)
+)

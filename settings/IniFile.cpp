@@ -55,7 +55,8 @@ TIniFile::TIniFile(const QString& fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    QString text = Decode(f.read(kMaxFileSize));
+    // Only what is there: reading the cap at once would reserve all of it.
+    QString text = Decode(f.read(qMin(f.size() > 0 ? f.size() : kMaxFileSize, kMaxFileSize)));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 

@@ -1,9 +1,6 @@
 #include "platform/HostInfo.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QNetworkInterface>
-
+#include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -11,7 +8,10 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -24,9 +24,16 @@ struct Lookup {
     QString address;
 };
 
-bool isLoopback(const QHostAddress& a)
+// All of 127.0.0.0/8, where Debian puts the host name.
+bool isLoopback(const sockaddr_in& a)
 {
-    return a.isLoopback();   // all of 127.0.0.0/8, where Debian puts the host name
+    return (ntohl(a.sin_addr.s_addr) >> 24) == 127;
+}
+
+QString dotted(const sockaddr_in& a)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text) ? QString::fromLatin1(text) : QString();
 }
 
 // getaddrinfo has no time-out of its own: it runs on a thread of its own,
@@ -45,11 +52,11 @@ QString resolve(const QString& hostName, int timeoutMs)
             QString found;
             if (::getaddrinfo(name.constData(), nullptr, &hints, &list) == 0) {
                 for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-                    if (ai->ai_family != AF_INET)
+                    if (ai->ai_family != AF_INET || !ai->ai_addr)
                         continue;
-                    const QHostAddress a(ai->ai_addr);
-                    if (!isLoopback(a)) {
-                        found = a.toString();
+                    const auto* a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+                    if (!isLoopback(*a)) {
+                        found = dotted(*a);
                         break;
                     }
                 }
@@ -70,26 +77,33 @@ QString resolve(const QString& hostName, int timeoutMs)
 
 QString interfaceAddress()
 {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& itf : interfaces) {
-        const auto flags = itf.flags();
-        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return {};
+    QString found;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
             continue;
-        const auto entries = itf.addressEntries();
-        for (const QNetworkAddressEntry& e : entries) {
-            const QHostAddress a = e.ip();
-            if (a.protocol() == QAbstractSocket::IPv4Protocol && !isLoopback(a))
-                return a.toString();
+        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const auto* a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        if (!isLoopback(*a)) {
+            found = dotted(*a);
+            break;
         }
     }
-    return {};
+    ::freeifaddrs(list);
+    return found;
 }
 
 } // namespace
 
 QString HostName()
 {
-    return QHostInfo::localHostName();
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return QString::fromLocal8Bit(name);
 }
 
 QString HostIPv4(const QString& hostName, int timeoutMs)

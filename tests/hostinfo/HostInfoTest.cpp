@@ -2,7 +2,7 @@
 #include "platform/HostInfo.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
+#include <arpa/inet.h>
 #include <QTest>
 
 class HostInfoTest : public QObject {
@@ -34,11 +34,12 @@ private slots:
         const QString address = platform::HostIPv4(name, timeoutMs);
         if (address.isEmpty())
             return;
-        QHostAddress parsed;
-        QVERIFY2(parsed.setAddress(address), qPrintable(address));
-        QCOMPARE(parsed.protocol(), QAbstractSocket::IPv4Protocol);
-        QVERIFY2(!parsed.isLoopback(), qPrintable(address));
-        QCOMPARE(parsed.toString(), address);   // plain dotted decimal
+        in_addr parsed{};
+        QVERIFY2(::inet_pton(AF_INET, address.toLatin1().constData(), &parsed) == 1, qPrintable(address));
+        QVERIFY2((ntohl(parsed.s_addr) >> 24) != 127, qPrintable(address));
+        char back[INET_ADDRSTRLEN] = {};
+        QVERIFY(::inet_ntop(AF_INET, &parsed, back, sizeof back));
+        QCOMPARE(QString::fromLatin1(back), address);   // plain dotted decimal
     }
 };
 

@@ -33,7 +33,7 @@ desc_lines=$(field Description | wc -l)
 
 # Depends as bare package names, one a line.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u)
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 qt6-qpa-plugins \
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 qt6-qpa-plugins \
          libasound2 libmount1 libblkid1 libxcb1 libc6 libstdc++6; do
     echo "$depends" | grep -qxF "$p" || fail "Depends lacks $p: $(field Depends)"
 done
