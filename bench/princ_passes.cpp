@@ -54,7 +54,7 @@ void Settle()
 // the status pass reads no drive.
 void StatusPass(benchmark::State& state, quint32 extraRows)
 {
-    BenchDrives fake;
+    FakeDrives fake;
     FillTenDrives(fake);
     fake.drives.remove(QChar(u'L'));
     platform::setDrives(&fake);
@@ -112,8 +112,8 @@ BENCHMARK(BM_StatusPass_VolumeRows);
 // posts are handled too, as the event loop would after each pass.
 void RefreshFake(benchmark::State& state, bool withEvents)
 {
-    BenchDrives fake;
-    BenchSystem system;
+    FakeDrives fake;
+    FakeSystem system;
     FillTenDrives(fake);
     platform::setDrives(&fake);
     platform::setSystemInfo(&system);

@@ -1,6 +1,6 @@
 // The right-click road through the settings dialog and the rebuild after a
 // device change.
-#include "Fakes.h"
+#include "tests/support/FakePlatform.h"
 #include "main/Principal.h"
 #include "settings/Config.h"
 

@@ -1,6 +1,6 @@
 // The gauge set: order, geometry, window size, the refresh pass, auto-hide,
 // mouse actions and dropped files, on a fake platform.
-#include "Fakes.h"
+#include "tests/support/FakePlatform.h"
 #include "main/Principal.h"
 #include "main/DropList.h"
 #include "platform/Desktop.h"

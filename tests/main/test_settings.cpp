@@ -1,5 +1,5 @@
 // Loading and saving the main window's settings through the real store file.
-#include "Fakes.h"
+#include "tests/support/FakePlatform.h"
 #include "main/Principal.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
