@@ -3,7 +3,6 @@
 #include "settings/IniFile.h"
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -34,24 +33,6 @@ void check(const QString& text)
 }
 
 } // namespace
-
-// The reader asks for up to 16 MB at once, and Qt sets up a buffer of that
-// size before reading: under the sanitizer that is milliseconds per input,
-// which would bound the run, not test the reader. This harness-only
-// replacement (calls from this executable bind to it) reads the same bytes
-// in steps.
-QByteArray QIODevice::read(qint64 maxSize)
-{
-    QByteArray out;
-    char buf[65536];
-    while (out.size() < maxSize) {
-        const qint64 n = read(buf, qMin<qint64>(qint64(sizeof buf), maxSize - out.size()));
-        if (n <= 0)
-            break;
-        out.append(buf, qsizetype(n));
-    }
-    return out;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
