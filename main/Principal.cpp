@@ -556,6 +556,7 @@ void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shi
             if (!Configuration || Configuration->isVisible())
                 return;
             if (Configuration->ShowModal() == mrOk) {
+                SettingsKnown = true;
                 SaveSettings();
                 ClearGaugeSet();
                 Settings.DisplayMask = Configuration->ChosenDisplayMask;

@@ -121,6 +121,7 @@ public:
     int LayoutHeight = 0;
 
     TSettings Settings;
+    bool SettingsKnown = false;               // loaded, or chosen in the dialog
     bool GaugeReverse = false;
     bool DeviceChangePending = false;
     TMainTexts MainTexts;

@@ -92,13 +92,16 @@ void TPrinc::LoadSettings()
     }
     Timer2->SetEnabled(Settings.AutoHide);
     reg.CloseKey();
+    SettingsKnown = true;
     LoadMainTexts();
 }
 
 void TPrinc::SaveSettings()
 {
+    // After a load that stopped at a bad value, the window holds values that
+    // were never read; writing them would wipe the user's stored ones.
     platform::TRegistry reg;
-    if (reg.OpenKey(SettingsKey, true)) {
+    if (SettingsKnown && reg.OpenKey(SettingsKey, true)) {
         reg.WriteBool(QStringLiteral("Allways visible"), FormStyleOnTop());
         reg.WriteInteger(QStringLiteral("Left"), Left());
         reg.WriteInteger(QStringLiteral("Top"), Top());

@@ -168,6 +168,13 @@ private slots:
         QCOMPARE(p.Settings.DisplayMask, 0u);
         QVERIFY(!p.Timer2->Enabled());
         QVERIFY(p.MainTexts.MemoryText.isEmpty());
+
+        // Closing must not wipe the stored values this run never read.
+        p.SaveSettings();
+        platform::TRegistry reg;
+        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\Velmora_Danet\\Kiblor"), false));
+        QCOMPARE(reg.ReadInteger(QStringLiteral("Display drives")), 8);
+        QVERIFY(reg.ReadBool(QStringLiteral("AutoHide main window feature enabled")));
     }
 
     void saveLoadRoundTrip()
