@@ -73,18 +73,20 @@ void requestFromManager(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     if (!it.rem)
         return;
-    xcb_client_message_event_t ev = {};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = w;
-    ev.type = a.state;
-    ev.data.data32[0] = 1;      // _NET_WM_STATE_ADD
-    ev.data.data32[1] = a.skipTaskbar;
-    ev.data.data32[2] = a.skipPager;
-    ev.data.data32[3] = 1;      // from a normal application
-    xcb_send_event(c, 0, it.data->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    // One state a message: some window managers act on the first only.
+    for (xcb_atom_t state : {a.skipTaskbar, a.skipPager}) {
+        xcb_client_message_event_t ev = {};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = a.state;
+        ev.data.data32[0] = 1;      // _NET_WM_STATE_ADD
+        ev.data.data32[1] = state;
+        ev.data.data32[3] = 1;      // from a normal application
+        xcb_send_event(c, 0, it.data->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+    }
 }
 
 void apply(QWidget* window, bool mapped)
