@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <QDateTime>
 #include "platform/linux/RegistryFile.h"
 
 #include <QDir>
@@ -370,7 +372,24 @@ bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText
         ::fsync(dfd);
         ::close(dfd);
     }
+    RemoveStaleTemporaries(path);
     return true;
+}
+
+void RemoveStaleTemporaries(const QString& path)
+{
+    // A save killed before its rename leaves its temporary behind; only one
+    // program writes here, so one that is not fresh belongs to nobody.
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10);
+    const QFileInfoList entries = QDir(target.absolutePath()).entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& e : entries) {
+        const QString suffix = e.fileName().mid(prefix.size());
+        const bool temporary = std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+        if (temporary && e.lastModified().toUTC() < before)
+            QFile::remove(e.filePath());
+    }
 }
 
 } // namespace platform::regfile

@@ -65,6 +65,9 @@ bool MakeFolder(const QString& path);
 // and the temporary is removed. errorText receives the reason.
 bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText = nullptr);
 
+// Removes temporaries of earlier saves that were killed before their rename.
+void RemoveStaleTemporaries(const QString& path);
+
 // Test hook: called with the temporary's path just before the rename;
 // returning false makes the save fail there.
 void SetBeforeRenameHookForTest(std::function<bool(const QString& tempPath)> hook);

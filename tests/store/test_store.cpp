@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "platform/linux/RegistryFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -240,6 +241,27 @@ private slots:
         QCOMPARE(QFileInfo(tempSeen).absolutePath(), storeFolder());
         QCOMPARE(readAll(storePath()), before);
         QCOMPARE(QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.reg"});
+    }
+
+    void killedSavesLeaveNoTemporariesForLong()
+    {
+        // What a save killed before its rename leaves, an old one and one
+        // that may still be in the middle of being written.
+        writeRaw(storeFolder() + QStringLiteral("/registry.reg.Ab12Cd"), "REGEDIT4\n[HKEY");
+        writeRaw(storeFolder() + QStringLiteral("/registry.reg.Zz99yY"), "REGEDIT4\n");
+        writeRaw(storeFolder() + QStringLiteral("/registry.reg.bad"), "garbage");
+        QFile old(storeFolder() + QStringLiteral("/registry.reg.Ab12Cd"));
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        old.close();
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 1);
+        }
+        QStringList left = QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList{"registry.reg", "registry.reg.Zz99yY", "registry.reg.bad"}));
     }
 
     void failedSaveNamesTheLastValue()
