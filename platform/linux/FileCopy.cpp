@@ -352,25 +352,35 @@ CopyEngine::Step CopyEngine::commit(const QByteArray& tmp, const QByteArray& tar
     }
 }
 
+// Something already at the target: a folder refuses the copy, a file or a
+// link is replaced only when the user says so.
+CopyEngine::Step CopyEngine::settleExisting(const QByteArray& target, const QByteArray& dstDir,
+                                            const QByteArray& name, bool& replace, bool& skip)
+{
+    replace = skip = false;
+    struct stat tst;
+    if (::lstat(target.constData(), &tst) != 0)
+        return Step::Go;
+    if (S_ISDIR(tst.st_mode))
+        return fail(QStringLiteral("Cannot copy \u201c%1\u201d: a folder with that name already "
+                                   "exists in the destination.").arg(show(name)));
+    if (decideReplace(name, dstDir, skip) == Step::Stop)
+        return Step::Stop;
+    replace = !skip;
+    return Step::Go;
+}
+
 CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& st,
                                       const QByteArray& dstDir, const QByteArray& name)
 {
     const QByteArray target = join(dstDir, name);
-    bool replace = false;
-    struct stat tst;
-    if (::lstat(target.constData(), &tst) == 0) {
-        if (S_ISDIR(tst.st_mode))
-            return fail(QStringLiteral("Cannot copy \u201c%1\u201d: a folder with that name already "
-                                       "exists in the destination.").arg(show(name)));
-        bool skip = false;
-        if (decideReplace(name, dstDir, skip) == Step::Stop)
-            return Step::Stop;
-        if (skip) {
-            done_ += quint64(st.st_size);
-            ui_.progress(done_, total_, show(name));
-            return Step::Go;
-        }
-        replace = true;
+    bool replace = false, skip = false;
+    if (settleExisting(target, dstDir, name, replace, skip) == Step::Stop)
+        return Step::Stop;
+    if (skip) {
+        done_ += quint64(st.st_size);
+        ui_.progress(done_, total_, show(name));
+        return Step::Go;
     }
 
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -452,19 +462,11 @@ CopyEngine::Step CopyEngine::copyLink(const QByteArray& src, const struct stat& 
                                       const QByteArray& dstDir, const QByteArray& name)
 {
     const QByteArray target = join(dstDir, name);
-    bool replace = false;
-    struct stat tst;
-    if (::lstat(target.constData(), &tst) == 0) {
-        if (S_ISDIR(tst.st_mode))
-            return fail(QStringLiteral("Cannot copy \u201c%1\u201d: a folder with that name already "
-                                       "exists in the destination.").arg(show(name)));
-        bool skip = false;
-        if (decideReplace(name, dstDir, skip) == Step::Stop)
-            return Step::Stop;
-        if (skip)
-            return Step::Go;
-        replace = true;
-    }
+    bool replace = false, skip = false;
+    if (settleExisting(target, dstDir, name, replace, skip) == Step::Stop)
+        return Step::Stop;
+    if (skip)
+        return Step::Go;
 
     QByteArray linkTo(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
     const ssize_t len = ::readlink(src.constData(), linkTo.data(), size_t(linkTo.size()));

@@ -71,6 +71,8 @@ private:
     // Asks about an existing target; Go with replace set, Go with skip set,
     // or Stop (cancelled).
     Step decideReplace(const QByteArray& name, const QByteArray& dstDir, bool& skip);
+    Step settleExisting(const QByteArray& target, const QByteArray& dstDir, const QByteArray& name, bool& replace,
+                        bool& skip);
     Step commit(const QByteArray& tmp, const QByteArray& target, const QByteArray& name,
                 const QByteArray& dstDir, bool replace);
     Step fail(const QString& message);
