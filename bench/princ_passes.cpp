@@ -15,21 +15,11 @@
 
 namespace {
 
-// The settings a first start with a settings store gives (shading on, three
-// thresholds, the default colours), with the display mask given.
-void DefaultSettings(TPrinc& p, quint32 mask)
+// The settings a first start gives, with the display mask given.
+void ApplyDefaults(TPrinc& p, quint32 mask)
 {
-    TSettings& s = p.Settings;
-    s = TSettings{};
-    s.DisplayMask = mask;
-    s.ShadingEnabled = true;
-    s.ThresholdCount = 0;
-    s.Thresholds[0] = 20;
-    s.Thresholds[1] = 50;
-    s.Thresholds[2] = 80;
-    const TColor colors[5] = {0x000000FF, 0x0000FFFF, 0x0000FF00, 0x00FF0000, 0x00FF0000};
-    for (int i = 0; i < 5; ++i)
-        s.Colors[i] = colors[i];
+    p.Settings = DefaultSettings();
+    p.Settings.DisplayMask = mask;
 }
 
 std::unique_ptr<TPrinc> MakeWindow(quint32 mask)
@@ -37,7 +27,7 @@ std::unique_ptr<TPrinc> MakeWindow(quint32 mask)
     auto p = std::make_unique<TPrinc>();
     p->LoadMainTexts();
     p->LoadDriveIcons();
-    DefaultSettings(*p, mask);
+    ApplyDefaults(*p, mask);
     p->Timer1->SetEnabled(false);          // the benchmark drives the passes
     p->StatusBarTimer->SetEnabled(false);
     return p;

@@ -35,3 +35,22 @@ struct TSettings {
     bool UseExplorer = false;
     bool AutoLaunch = false;
 };
+
+inline constexpr TColor DefaultColors[5] = {0x000000FF, 0x0000FFFF, 0x0000FF00, 0x00FF0000, 0x00FF0000};
+inline constexpr quint8 DefaultThresholds[3] = {20, 50, 80};
+inline constexpr quint32 DefaultDisplayMask = ShowMemory | ShowFloppy | ShowHardDisk | ShowNetwork | ShowCdDvd;
+
+// The settings a first start gives: memory and drives shown, shaded bars,
+// three thresholds 20/50/80 red, yellow, lime, blue; blue for one colour.
+inline TSettings DefaultSettings()
+{
+    TSettings s;
+    s.DisplayMask = DefaultDisplayMask;
+    s.ShadingEnabled = true;
+    for (int i = 0; i < 3; ++i)
+        s.Thresholds[i] = DefaultThresholds[i];
+    for (int i = 0; i < 5; ++i)
+        s.Colors[i] = DefaultColors[i];
+    s.AutoLaunch = true;
+    return s;
+}

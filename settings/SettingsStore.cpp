@@ -26,9 +26,6 @@ quint8 Byte(platform::TRegistry& reg, const char* name, quint8 def)
     return quint8(Int(reg, name, def));
 }
 
-const TColor DefaultColors[5] = {0x000000FF, 0x0000FFFF, 0x0000FF00, 0x00FF0000, 0x00FF0000};
-const quint8 DefaultThresholds[3] = {20, 50, 80};
-
 } // namespace
 
 void TPrinc::LoadSettings()
@@ -40,19 +37,13 @@ void TPrinc::LoadSettings()
         SetFormStyleOnTop(false);
         SetLeft((screen.width() - Width()) / 2);
         SetTop((screen.height() - Height()) / 2);
-        Settings.DisplayMask = 61;
-        Settings.ShadingEnabled = true;
-        Settings.ThresholdCount = 0;
-        for (int i = 0; i < 3; ++i)
-            Settings.Thresholds[i] = DefaultThresholds[i];
-        for (int i = 0; i < 5; ++i)
-            Settings.Colors[i] = DefaultColors[i];
+        // OneColorOnly and ShadingType keep what they hold on this path.
+        TSettings defaults = DefaultSettings();
+        defaults.OneColorOnly = Settings.OneColorOnly;
+        defaults.ShadingType = Settings.ShadingType;
+        Settings = defaults;
         Timer1->SetInterval(15000);
-        Settings.AutoHide = false;
         Timer2->SetInterval(5000);
-        Settings.HidingZone = 0;
-        Settings.UseExplorer = false;
-        Settings.AutoLaunch = true;
     } else {
         const QSize desktop = platform::VirtualDesktopSize();
         SetFormStyleOnTop(reg.ValueExists(QStringLiteral("Allways visible")) && reg.ReadBool(QStringLiteral("Allways visible")));
@@ -70,7 +61,7 @@ void TPrinc::LoadSettings()
         } else {
             SetTop(desktop.height() - Height());
         }
-        Settings.DisplayMask = quint32(Int(reg, "Display drives", 61));
+        Settings.DisplayMask = quint32(Int(reg, "Display drives", qint32(DefaultDisplayMask)));
         Settings.ShadingEnabled = Bool(reg, "Shading enabled", true);
         Settings.OneColorOnly = Bool(reg, "One color only", false);
         Settings.ThresholdCount = Byte(reg, "Nb of thresholds", 0);

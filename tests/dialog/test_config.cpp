@@ -39,13 +39,8 @@ void prepare(TPrinc& p)
     for (int i = 0; i < 3; ++i)
         p.ImageList2.Add(ShadingTexture(i));
     TSettings& s = p.Settings;
-    s.DisplayMask = ShowMemory | ShowFloppy | ShowHardDisk | ShowNetwork | ShowCdDvd;
+    s = DefaultSettings();
     s.ShadingEnabled = false;
-    s.OneColorOnly = false;
-    s.ThresholdCount = 0;
-    s.Thresholds[0] = 20;
-    s.Thresholds[1] = 50;
-    s.Thresholds[2] = 80;
     std::copy(std::begin(kBand), std::end(kBand), s.Colors);
     s.ShadingType = 1;
     s.AutoHide = true;

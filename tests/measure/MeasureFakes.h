@@ -93,18 +93,10 @@ inline void SetDefaults(TPrinc& p)
     t.BattWarningText = QStringLiteral("BATT.");
     t.LowWarningSuffixText = QStringLiteral("< 10%");
 
-    TSettings& s = p.Settings;
-    s.ShadingEnabled = false;
-    s.OneColorOnly = false;
-    s.ThresholdCount = 0;
-    s.Thresholds[0] = 20;
-    s.Thresholds[1] = 50;
-    s.Thresholds[2] = 80;
-    s.Colors[0] = clRed;
-    s.Colors[1] = clYellow;
-    s.Colors[2] = clLime;
-    s.Colors[3] = clBlue;
-    s.Colors[4] = clBlue;
+    p.Settings = DefaultSettings();   // red, yellow, lime, blue; blue
+    p.Settings.DisplayMask = 0;
+    p.Settings.ShadingEnabled = false;
+    p.Settings.AutoLaunch = false;
 }
 
 // A gauge owned by the window and freed with its set.
