@@ -23,6 +23,13 @@ install_tree() {
         { cat "$T/install.log" >&2; echo "FAIL: cmake --install into $1" >&2; exit 1; }
 }
 
+# catches_sigterm PID: the process has a handler for SIGTERM (bit 15 of
+# SigCgt in its status).
+catches_sigterm() {
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && [ $(( 0x$mask >> 14 & 1 )) -eq 1 ]
+}
+
 # run_briefly NAME PROGRAM [SECONDS]: the program has to be still running
 # after SECONDS, then quit with status 0 on SIGTERM.
 run_briefly() {
@@ -30,6 +37,10 @@ run_briefly() {
     "$prog" >"$T/$name.out" 2>&1 &
     pid=$!
     sleep "$secs"
+    # A loaded machine may need longer to start: wait (up to 30 s) until the
+    # program has its SIGTERM handler, so the signal tests the handler.
+    n=0
+    while kill -0 "$pid" 2>/dev/null && ! catches_sigterm "$pid" && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"; rc=$?
         cat "$T/$name.out" >&2

@@ -25,6 +25,18 @@ void Start(QProcess& p)
     QVERIFY(p.waitForStarted());
 }
 
+// The process handles SIGTERM: its window and settings are up by then.
+bool CatchesSigterm(const QProcess& p)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 } // namespace
 
 class TestProcess : public QObject {
@@ -41,7 +53,7 @@ private slots:
     {
         QProcess first;
         Start(first);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first), 30000);
         QCOMPARE(first.state(), QProcess::Running);
         QProcess second;
         Start(second);
@@ -74,7 +86,7 @@ private slots:
         }
         QProcess p;
         Start(p);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(p), 30000);
         ::kill(pid_t(p.processId()), sig);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
