@@ -345,18 +345,23 @@ void TPrinc::BuildGaugeSet()
     LayoutHeight -= 4;
     SetHeight(LayoutHeight);
     if (StatusBar) {
-        // Docked at the bottom over the full width.
-        StatusBar->setGeometry(0, ClientHeight() - 15, ClientWidth(), 15);
+        dockStatusBar();   // the size may not have changed: no resize event then
         StatusBar->show();
     }
     Timer1Timer();
 }
 
+void TPrinc::dockStatusBar()
+{
+    // At the bottom, over the full width.
+    if (StatusBar)
+        StatusBar->setGeometry(0, height() - 15, width(), 15);
+}
+
 void TPrinc::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (StatusBar)
-        StatusBar->setGeometry(0, height() - 15, width(), 15);
+    dockStatusBar();
 }
 
 void TPrinc::AddGauge(char kind, int iconIndex)

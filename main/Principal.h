@@ -140,6 +140,7 @@ protected:
 
 private:
     void applyOuterSize();
+    void dockStatusBar();
     void placeAt(QPoint where);
     QMargins windowFrame() const;
     QSize m_outerSize;                        // what the layout asked for

@@ -2,14 +2,27 @@
 // Hand-built performance data blocks and a fake performance data source.
 // The writer uses its own offsets (not the platform records), so a layout
 // mistake on either side shows.
+#include "measure/CpuUsage.h"
 #include "platform/PerfData.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstring>
+#include <functional>
 
 namespace cputest {
+
+// Runs f and returns the ECpuUsage message, or "no error".
+inline QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ECpuUsage& e) {
+        return QString::fromStdString(e.what());
+    }
+    return QStringLiteral("no error");
+}
 
 inline void put16(QByteArray& b, qsizetype at, quint16 v) { platform::perfWrite<quint16>(b.data() + at, v); }
 inline void put32(QByteArray& b, qsizetype at, quint32 v) { platform::perfWrite<quint32>(b.data() + at, v); }

@@ -16,16 +16,6 @@ constexpr const char* kBadIndex = "CPU index out of bounds";
 
 constexpr qint64 kSecond = 10000000;    // 100-ns units
 
-// Runs f and returns the ECpuUsage message, or "no error".
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ECpuUsage& e) {
-        return QString::fromStdString(e.what());
-    }
-    return QStringLiteral("no error");
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // fixture files, the load through the sampler, and the real file.
 #include "measure/CpuUsage.h"
 #include "platform/linux/PerfDataLinux.h"
+#include "PerfBlock.h"
 
 #include <QtTest>
 #include <QDateTime>
@@ -32,15 +33,7 @@ void writeStat(const QString& dir, const QByteArray& text)
     QCOMPARE(f.write(text), text.size());
 }
 
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ECpuUsage& e) {
-        return QString::fromStdString(e.what());
-    }
-    return QStringLiteral("no error");
-}
+using cputest::errorOf;
 
 const qint64 kTickUnits = 10000000 / sysconf(_SC_CLK_TCK);   // 100-ns per tick
 
