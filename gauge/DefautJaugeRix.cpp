@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
+#include <QPointer>
+#include <cmath>
 
 namespace {
 
@@ -83,16 +86,41 @@ void lineTo(QPainter& p, const QColor& c, QPoint& pen, QPoint to)
     pen = to;
 }
 
+// Contrast ratio of two colours by their relative luminance (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
 } // namespace
+
+// The gauge's state, in the order the properties are stored.
+class TDefautJaugeRixPrivate
+{
+public:
+    QPixmap Icone;
+    TColor CoulBarre = clBlue;
+    QPixmap Bitmap;
+    int Position = 0;
+    int Max = 100;
+    bool Texture = false;
+    bool Pourcentage = false;
+    QString Label;
+    QString Libre;
+    QString Capacite;
+    TColor FontColor = clBlack;
+    bool FollowPalette = false;
+    bool Clicked = false;
+};
 
 TDefautJaugeRix::TDefautJaugeRix(QWidget* AOwner)
     : QWidget(AOwner)
-    , FCoulBarre(clBlue)
-    , FPosition(0)
-    , FMax(100)
-    , FTexture(false)
-    , FPourcentage(false)
-    , FFontColor(clBlack)
+    , d(std::make_unique<TDefautJaugeRixPrivate>())
 {
     installAccessibleFactory();
     // Painted on the parent's surface: the parent's background shows through.
@@ -108,31 +136,51 @@ TDefautJaugeRix::TDefautJaugeRix(QWidget* AOwner)
 
 TDefautJaugeRix::~TDefautJaugeRix() = default;
 
+QPixmap& TDefautJaugeRix::Icone() { return d->Icone; }
+const QPixmap& TDefautJaugeRix::Icone() const { return d->Icone; }
+TColor TDefautJaugeRix::CoulBarre() const { return d->CoulBarre; }
+QPixmap& TDefautJaugeRix::Bitmap() { return d->Bitmap; }
+const QPixmap& TDefautJaugeRix::Bitmap() const { return d->Bitmap; }
+int TDefautJaugeRix::Position() const { return d->Position; }
+int TDefautJaugeRix::Max() const { return d->Max; }
+bool TDefautJaugeRix::Texture() const { return d->Texture; }
+bool TDefautJaugeRix::Pourcentage() const { return d->Pourcentage; }
+QString TDefautJaugeRix::Label() const { return d->Label; }
+QString TDefautJaugeRix::Capacite() const { return d->Capacite; }
+QString TDefautJaugeRix::Libre() const { return d->Libre; }
+TColor TDefautJaugeRix::FontColor() const { return d->FontColor; }
+bool TDefautJaugeRix::FollowPalette() const { return d->FollowPalette; }
+
+QSize TDefautJaugeRix::sizeHint() const
+{
+    return QSize(110, 40);
+}
+
 void TDefautJaugeRix::SetIcone(const QPixmap& icon)
 {
-    FIcone = icon;
+    d->Icone = icon;
     repaint();
 }
 
 void TDefautJaugeRix::SetCoulBarre(TColor color)
 {
-    if (color != FCoulBarre) {
-        FCoulBarre = color;
+    if (color != d->CoulBarre) {
+        d->CoulBarre = color;
         repaint();
     }
 }
 
 void TDefautJaugeRix::SetBitmap(const QPixmap& bitmap)
 {
-    FBitmap = bitmap;
-    FTexture = FTexture && !FBitmap.isNull();
+    d->Bitmap = bitmap;
+    d->Texture = d->Texture && !d->Bitmap.isNull();
     repaint();
 }
 
 void TDefautJaugeRix::SetPosition(int value)
 {
-    if (value != FPosition) {
-        FPosition = value >= FMax ? FMax : value;
+    if (value != d->Position) {
+        d->Position = value >= d->Max ? d->Max : value;
         NotifyValue();
         repaint();
     }
@@ -140,10 +188,10 @@ void TDefautJaugeRix::SetPosition(int value)
 
 void TDefautJaugeRix::SetMax(int value)
 {
-    if (value != FMax) {
-        FMax = value;
-        if (FPosition > FMax)
-            FPosition = FMax;
+    if (value != d->Max) {
+        d->Max = value;
+        if (d->Position > d->Max)
+            d->Position = d->Max;
         NotifyValue();
         repaint();
     }
@@ -151,22 +199,22 @@ void TDefautJaugeRix::SetMax(int value)
 
 void TDefautJaugeRix::SetTexture(bool value)
 {
-    FTexture = FBitmap.isNull() ? false : value;
+    d->Texture = d->Bitmap.isNull() ? false : value;
     repaint();
 }
 
 void TDefautJaugeRix::SetPourcent(bool value)
 {
-    if (value != FPourcentage) {
-        FPourcentage = value;
+    if (value != d->Pourcentage) {
+        d->Pourcentage = value;
         repaint();
     }
 }
 
 void TDefautJaugeRix::SetLabel(const QString& text)
 {
-    if (text != FLabel) {
-        FLabel = text;
+    if (text != d->Label) {
+        d->Label = text;
         NotifyTexts(true);
         repaint();
     }
@@ -174,8 +222,8 @@ void TDefautJaugeRix::SetLabel(const QString& text)
 
 void TDefautJaugeRix::SetCapa(const QString& text)
 {
-    if (text != FCapacite) {
-        FCapacite = text;
+    if (text != d->Capacite) {
+        d->Capacite = text;
         NotifyTexts(false);
         repaint();
     }
@@ -183,8 +231,8 @@ void TDefautJaugeRix::SetCapa(const QString& text)
 
 void TDefautJaugeRix::SetLibre(const QString& text)
 {
-    if (text != FLibre) {
-        FLibre = text;
+    if (text != d->Libre) {
+        d->Libre = text;
         NotifyTexts(false);
         repaint();
     }
@@ -192,15 +240,35 @@ void TDefautJaugeRix::SetLibre(const QString& text)
 
 void TDefautJaugeRix::SetFontColor(TColor color)
 {
-    if (color != FFontColor) {
-        FFontColor = color;
+    if (color != d->FontColor) {
+        d->FontColor = color;
         update();
     }
 }
 
+void TDefautJaugeRix::SetFollowPalette(bool on)
+{
+    if (on != d->FollowPalette) {
+        d->FollowPalette = on;
+        update();
+    }
+}
+
+QColor TDefautJaugeRix::TextColor() const
+{
+    const QColor own = ColorToQColor(d->FontColor, palette());
+    if (!d->FollowPalette)
+        return own;
+    // What shows behind the texts is the parent's background.
+    const QWidget* back = parentWidget() ? parentWidget() : this;
+    const QColor background = back->palette().color(back->backgroundRole());
+    const QColor text = palette().color(QPalette::WindowText);
+    return contrastRatio(text, background) > contrastRatio(own, background) ? text : own;
+}
+
 void TDefautJaugeRix::NotifyValue()
 {
-    QAccessibleValueChangeEvent ev(this, FPosition);
+    QAccessibleValueChangeEvent ev(this, d->Position);
     QAccessible::updateAccessibility(&ev);
 }
 
@@ -215,6 +283,8 @@ void TDefautJaugeRix::paintEvent(QPaintEvent*)
     Paint();
 }
 
+// Coordinates are logical pixels; on a scaled screen the painter maps them to
+// device pixels, and the percentage strip is made at the device resolution.
 // Max <= 0 draws frame, icon, texts and the empty well but neither bar nor
 // percentage; a negative Position draws no bar (its percentage is shown).
 // Products are taken in 64 bits so that no value pair can overflow.
@@ -242,21 +312,23 @@ void TDefautJaugeRix::Paint()
     lineTo(p, shadow, pen, {W - 2, H - 2});
     lineTo(p, shadow, pen, {1, H - 2});
 
-    if (!FIcone.isNull())
-        p.drawPixmap(3, 3, FIcone);
+    // An icon made for a scaled screen carries its ratio and keeps its
+    // logical size here.
+    if (!d->Icone.isNull())
+        p.drawPixmap(3, 3, d->Icone);
 
     const QFont textFont = font();
     p.setFont(textFont);
-    p.setPen(ColorToQColor(FFontColor, pal));
+    p.setPen(TextColor());
     p.setBrush(Qt::NoBrush);
     const QFontMetrics fm(textFont, this);
     const int ascent = fm.ascent();
-    if (!FLabel.isEmpty())
-        p.drawText(22, 3 + ascent, FLabel);
-    if (!FLibre.isEmpty())
-        p.drawText(22, 12 + ascent, FLibre);
-    if (!FCapacite.isEmpty())
-        p.drawText(W - 4 - fm.horizontalAdvance(FCapacite), 12 + ascent, FCapacite);
+    if (!d->Label.isEmpty())
+        p.drawText(22, 3 + ascent, d->Label);
+    if (!d->Libre.isEmpty())
+        p.drawText(22, 12 + ascent, d->Libre);
+    if (!d->Capacite.isEmpty())
+        p.drawText(W - 4 - fm.horizontalAdvance(d->Capacite), 12 + ascent, d->Capacite);
 
     // Sunken well around the bar.
     pen = {4, H - 4};
@@ -265,26 +337,32 @@ void TDefautJaugeRix::Paint()
     lineTo(p, highlight, pen, {W - 5, H - 4});
     lineTo(p, highlight, pen, {4, H - 4});
 
-    if (FMax <= 0)
+    if (d->Max <= 0)
         return;
 
-    const int L = int(qint64(W - 11) * FPosition / FMax);
+    const int L = int(qint64(W - 11) * d->Position / d->Max);
     if (L > 0) {
         const QRect dest(QPoint(5, 24), QPoint(5 + L, H - 4) - QPoint(1, 1));
-        if (FTexture) {
+        if (d->Texture) {
             // The left share of the texture, in proportion to the position, is
             // stretched over the bar; its last column and row are never used.
-            const int sw = int(qint64(FBitmap.width() - 1) * FPosition / FMax);
-            const int sh = FBitmap.height() - 1;
+            // The share is counted in the texture's logical pixels, so a
+            // texture made at a higher ratio covers the same part of it.
+            const QPixmap& texture = d->Bitmap;
+            const qreal ratio = texture.devicePixelRatio();
+            const int tw = qRound(texture.width() / ratio);
+            const int th = qRound(texture.height() / ratio);
+            const int sw = int(qint64(tw - 1) * d->Position / d->Max);
+            const int sh = th - 1;
             if (sw > 0 && sh > 0 && dest.height() > 0)
-                p.drawPixmap(dest, FBitmap, QRect(0, 0, sw, sh));
+                p.drawPixmap(QRectF(dest), texture, QRectF(0, 0, sw * ratio, sh * ratio));
         } else if (dest.height() > 0) {
-            p.fillRect(dest, ColorToQColor(FCoulBarre, pal));
+            p.fillRect(dest, ColorToQColor(d->CoulBarre, pal));
         }
     }
 
-    if (FPourcentage) {
-        const QString text = QString::number(qint64(FPosition) * 100 / FMax) + QLatin1Char('%');
+    if (d->Pourcentage) {
+        const QString text = QString::number(qint64(d->Position) * 100 / d->Max) + QLatin1Char('%');
         // Without antialiasing the letters are pure white and invert exactly.
         QFont stripFont(textFont);
         stripFont.setStyleStrategy(QFont::NoAntialias);
@@ -292,7 +370,11 @@ void TDefautJaugeRix::Paint()
         const int bw = sfm.horizontalAdvance(text);
         const int bh = fm.height();
         if (bw > 0 && bh > 0) {
-            QImage strip(bw, bh, QImage::Format_RGB32);
+            // The strip has one pixel per device pixel: an enlarged 1x strip
+            // would give blocky letters and blend at the bar's edge.
+            const qreal ratio = devicePixelRatio();
+            QImage strip(qCeil(bw * ratio), qCeil(bh * ratio), QImage::Format_RGB32);
+            strip.setDevicePixelRatio(ratio);
             strip.fill(Qt::black);
             {
                 QPainter sp(&strip);
@@ -302,34 +384,49 @@ void TDefautJaugeRix::Paint()
             }
             const int x = (W - 10 - bw) / 2 + 5;
             const int y = (H - 32 - bh) / 2 + 26;
+            // On the device pixel grid, whatever the ratio.
+            const QPointF at(qRound(x * ratio) / ratio, qRound(y * ratio) / ratio);
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.drawImage(x, y, strip);
+            p.drawImage(at, strip);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }
 }
 
+// Each handler may free the gauge (a rebuild of the window's gauges): the
+// signal after it is sent only while the gauge still exists.
 void TDefautJaugeRix::mousePressEvent(QMouseEvent* event)
 {
+    const QPointer<TDefautJaugeRix> self(this);
+    const QPoint pt = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
-        FClicked = true;
-    if (OnMouseDown) {
-        const QPoint pt = event->position().toPoint();
+        d->Clicked = true;
+    if (OnMouseDown)
         OnMouseDown(this, event->button(), event->buttons(), pt.x(), pt.y());
-    }
+    if (self)
+        emit mousePressed(event->button(), event->buttons(), pt);
     event->accept();
 }
 
 void TDefautJaugeRix::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPointer<TDefautJaugeRix> self(this);
     const QPoint pt = event->position().toPoint();
-    const bool click = event->button() == Qt::LeftButton && FClicked;
-    if (event->button() == Qt::LeftButton)
-        FClicked = false;
-    if (click && rect().contains(pt) && OnClick)
-        OnClick(this);
-    if (OnMouseUp)
-        OnMouseUp(this, event->button(), event->buttons(), pt.x(), pt.y());
+    const Qt::MouseButton button = event->button();
+    const Qt::MouseButtons buttons = event->buttons();
+    const bool click = button == Qt::LeftButton && d->Clicked && rect().contains(pt);
+    if (button == Qt::LeftButton)
+        d->Clicked = false;
+    if (click) {
+        if (OnClick)
+            OnClick(this);
+        if (self)
+            emit clicked();
+    }
+    if (self && OnMouseUp)
+        OnMouseUp(this, button, buttons, pt.x(), pt.y());
+    if (self)
+        emit mouseReleased(button, buttons, pt);
     event->accept();
 }
 
@@ -337,21 +434,31 @@ void TDefautJaugeRix::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click: a double click, then a mouse down,
     // and its release is no click.
-    if (event->button() == Qt::LeftButton && OnDblClick)
-        OnDblClick(this);
-    if (OnMouseDown) {
-        const QPoint pt = event->position().toPoint();
-        OnMouseDown(this, event->button(), event->buttons(), pt.x(), pt.y());
+    const QPointer<TDefautJaugeRix> self(this);
+    const QPoint pt = event->position().toPoint();
+    const Qt::MouseButton button = event->button();
+    const Qt::MouseButtons buttons = event->buttons();
+    if (button == Qt::LeftButton) {
+        if (OnDblClick)
+            OnDblClick(this);
+        if (self)
+            emit doubleClicked();
     }
+    if (self && OnMouseDown)
+        OnMouseDown(this, button, buttons, pt.x(), pt.y());
+    if (self)
+        emit mousePressed(button, buttons, pt);
     event->accept();
 }
 
 void TDefautJaugeRix::mouseMoveEvent(QMouseEvent* event)
 {
-    if (OnMouseMove) {
-        const QPoint pt = event->position().toPoint();
+    const QPointer<TDefautJaugeRix> self(this);
+    const QPoint pt = event->position().toPoint();
+    if (OnMouseMove)
         OnMouseMove(this, event->buttons(), pt.x(), pt.y());
-    }
+    if (self)
+        emit mouseMoved(event->buttons(), pt);
     event->accept();
 }
 

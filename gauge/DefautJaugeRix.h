@@ -3,13 +3,20 @@
 // capacity texts, and a bar (solid or textured) in a sunken well with an
 // optional inverted percentage. It has no window of its own and paints on its
 // parent's surface.
+//
+// The library keeps its binary interface across releases: the gauge's state
+// lives behind a private pointer, so a later release can add to it without
+// changing the size or layout of this class.
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "Colors.h"
 #include "rixlib_export.h"
+
+class TDefautJaugeRixPrivate;
 
 class RIXLIB_EXPORT TDefautJaugeRix : public QWidget
 {
@@ -25,52 +32,75 @@ class RIXLIB_EXPORT TDefautJaugeRix : public QWidget
     Q_PROPERTY(QString Capacite READ Capacite WRITE SetCapa)
     Q_PROPERTY(QString Libre READ Libre WRITE SetLibre)
     Q_PROPERTY(uint FontColor READ FontColor WRITE SetFontColor)
+    Q_PROPERTY(bool FollowPalette READ FollowPalette WRITE SetFollowPalette)
 
 public:
     explicit TDefautJaugeRix(QWidget* AOwner = nullptr);
     ~TDefautJaugeRix() override;
 
-    QPixmap& Icone() { return FIcone; }
-    const QPixmap& Icone() const { return FIcone; }
+    // The owned icon and bitmap may be filled in place; that shows at the
+    // next paint.
+    QPixmap& Icone();
+    const QPixmap& Icone() const;
     void SetIcone(const QPixmap& icon);
 
-    TColor CoulBarre() const { return FCoulBarre; }
+    TColor CoulBarre() const;
     void SetCoulBarre(TColor color);
 
-    QPixmap& Bitmap() { return FBitmap; }
-    const QPixmap& Bitmap() const { return FBitmap; }
+    QPixmap& Bitmap();
+    const QPixmap& Bitmap() const;
     void SetBitmap(const QPixmap& bitmap);
 
-    int Position() const { return FPosition; }
+    int Position() const;
     void SetPosition(int value);
 
-    int Max() const { return FMax; }
+    int Max() const;
     void SetMax(int value);
 
-    bool Texture() const { return FTexture; }
+    bool Texture() const;
     void SetTexture(bool value);
 
-    bool Pourcentage() const { return FPourcentage; }
+    bool Pourcentage() const;
     void SetPourcent(bool value);
 
-    QString Label() const { return FLabel; }
+    QString Label() const;
     void SetLabel(const QString& text);
 
-    QString Capacite() const { return FCapacite; }
+    QString Capacite() const;
     void SetCapa(const QString& text);
 
-    QString Libre() const { return FLibre; }
+    QString Libre() const;
     void SetLibre(const QString& text);
 
-    // Colour of the texts; the rest of the text font is font().
-    TColor FontColor() const { return FFontColor; }
+    // Colour of the texts (clBlack by default); the rest of the text font is
+    // font().
+    TColor FontColor() const;
     void SetFontColor(TColor color);
 
-    // Mouse events; an empty handler is unbound.
+    // Off by default. When on, the texts take the palette's WindowText colour
+    // wherever it reads better than FontColor on the background the palette
+    // gives (a dark theme); elsewhere FontColor stays.
+    bool FollowPalette() const;
+    void SetFollowPalette(bool on);
+
+    // The colour the texts are drawn in with the current palette.
+    QColor TextColor() const;
+
+    QSize sizeHint() const override;
+
+    // Mouse events; an empty handler is unbound. Each handler runs before the
+    // signal of the same event.
     std::function<void(TDefautJaugeRix* sender)> OnClick, OnDblClick;
     std::function<void(TDefautJaugeRix* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y)>
         OnMouseDown, OnMouseUp;
     std::function<void(TDefautJaugeRix* sender, Qt::MouseButtons shift, int x, int y)> OnMouseMove;
+
+signals:
+    void clicked();
+    void doubleClicked();
+    void mousePressed(Qt::MouseButton button, Qt::MouseButtons buttons, const QPoint& pos);
+    void mouseReleased(Qt::MouseButton button, Qt::MouseButtons buttons, const QPoint& pos);
+    void mouseMoved(Qt::MouseButtons buttons, const QPoint& pos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,21 +112,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void NotifyValue();
-    void NotifyTexts(bool name);
+    RIXLIB_NO_EXPORT void NotifyValue();
+    RIXLIB_NO_EXPORT void NotifyTexts(bool name);
 
-    QPixmap FIcone;
-    TColor FCoulBarre;
-    QPixmap FBitmap;
-    int FPosition;
-    int FMax;
-    bool FTexture;
-    bool FPourcentage;
-    QString FLabel;
-    QString FLibre;
-    QString FCapacite;
-    TColor FFontColor;
-    bool FClicked = false;
+    const std::unique_ptr<TDefautJaugeRixPrivate> d;
 };
 
 // Entry points of the gauge unit for programs that load rixlib. They carry no
