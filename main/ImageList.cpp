@@ -2,11 +2,23 @@
 
 #include <QPainter>
 
-QPixmap BatteryIcon()
+namespace {
+
+// A 'size' image for drawing in logical pixels at 'ratio'.
+QImage logicalImage(QSize size, qreal ratio, QImage::Format format)
+{
+    QImage img((QSizeF(size) * ratio).toSize(), format);
+    img.setDevicePixelRatio(ratio);
+    return img;
+}
+
+} // namespace
+
+QPixmap BatteryIcon(qreal ratio)
 {
     // A mains plug beside a battery with a red plus sign, on light grey;
     // fully opaque like the designed image.
-    QImage img(16, 16, QImage::Format_RGB32);
+    QImage img = logicalImage(QSize(16, 16), ratio, QImage::Format_RGB32);
     img.fill(QColor(0xD4, 0xD0, 0xC8));
     QPainter p(&img);
     // plug: body, two pins, cable
@@ -27,7 +39,7 @@ QPixmap BatteryIcon()
     return QPixmap::fromImage(img);
 }
 
-QPixmap ShadingTexture(int index)
+QPixmap ShadingTexture(int index, qreal ratio)
 {
     struct Stop { double at; QRgb colour; };
     static const QList<QList<Stop>> gradients = {
@@ -40,7 +52,7 @@ QPixmap ShadingTexture(int index)
         {{0, 0x80C0FF}, {1, 0xFFFFFF}},                                  // light blue to white
         {{0, 0x00A000}, {1, 0xFFFFFF}},                                  // green to white
     };
-    QImage img(100, 3, QImage::Format_RGB32);
+    QImage img = logicalImage(QSize(100, 3), ratio, QImage::Format_RGB32);
     if (index < 0 || index >= gradients.size()) {
         img.fill(Qt::white);
         return QPixmap::fromImage(img);
@@ -65,10 +77,10 @@ QPixmap ShadingTexture(int index)
     return QPixmap::fromImage(img);
 }
 
-QPixmap FallbackDriveIcon(int iconIndex)
+QPixmap FallbackDriveIcon(int iconIndex, qreal ratio)
 {
     // Small drawings for when the desktop's icon theme lacks an icon.
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QImage img = logicalImage(QSize(16, 16), ratio, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, iconIndex == 4);

@@ -19,8 +19,10 @@ private:
     QList<QPixmap> m_images;
 };
 
-// The designed images: the battery icon and the eight bar textures.
-QPixmap BatteryIcon();
-QPixmap ShadingTexture(int index);   // 0..7, 100 x 3
-QPixmap FallbackDriveIcon(int iconIndex);   // 1..5: floppy, hard disk, network, CD, RAM disk
+// The designed images: the battery icon and the eight bar textures. Sizes are
+// logical; 'ratio' is the screen's device pixel ratio, and the image carries
+// it, so a scaled screen gets sharp images of the same logical size.
+QPixmap BatteryIcon(qreal ratio = 1);
+QPixmap ShadingTexture(int index, qreal ratio = 1);   // 0..7, 100 x 3
+QPixmap FallbackDriveIcon(int iconIndex, qreal ratio = 1);   // 1..5: floppy, hard disk, network, CD, RAM disk
 constexpr int ShadingTextureCount = 8;

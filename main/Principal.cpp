@@ -124,8 +124,11 @@ void TPrinc::FormDestroy()
 void TPrinc::LoadDriveIcons()
 {
     // Index 0 is the designed battery icon; 1..5 come from the icon theme.
+    // All are made at the screen's pixel ratio and keep a logical 16 x 16.
+    const qreal ratio = devicePixelRatio();
+    const QSize device = (QSizeF(16, 16) * ratio).toSize();
     ImageList1.Clear();
-    ImageList1.Add(BatteryIcon());
+    ImageList1.Add(BatteryIcon(ratio));
     static const char* const names[5][3] = {
         {"media-floppy", nullptr, nullptr},
         {"drive-harddisk", nullptr, nullptr},
@@ -140,18 +143,23 @@ void TPrinc::LoadDriveIcons()
                 break;
             const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
             if (!icon.isNull()) {
-                pm = icon.pixmap(16, 16);
+                pm = icon.pixmap(QSize(16, 16), ratio);
                 if (!pm.isNull())
                     break;
             }
         }
-        if (pm.isNull() || pm.size() != QSize(16, 16))
-            pm = pm.isNull() ? FallbackDriveIcon(i + 1) : pm.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (pm.isNull()) {
+            pm = FallbackDriveIcon(i + 1, ratio);
+        } else {
+            if (pm.size() != device)
+                pm = pm.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            pm.setDevicePixelRatio(ratio);
+        }
         ImageList1.Add(pm);
     }
     ImageList2.Clear();
     for (int i = 0; i < ShadingTextureCount; ++i)
-        ImageList2.Add(ShadingTexture(i));
+        ImageList2.Add(ShadingTexture(i, ratio));
 }
 
 void TPrinc::HandleDeviceChange()
@@ -370,6 +378,7 @@ void TPrinc::AddGauge(char kind, int iconIndex)
     CurrentGauge = g;
     GaugeList.append(g);
     g->setFont(SmallFont());
+    g->SetFollowPalette(true);   // black texts, or the theme's on a dark one
     g->setGeometry(0, 32 * (int(GaugeList.size()) - 1), 120, 32);
     LayoutHeight += 32;
     g->Tag = iconIndex;

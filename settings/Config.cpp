@@ -242,6 +242,7 @@ void TConfiguration::FormCreate()
     small.setPointSize(6);
     Jauge_test->setFont(small);
     Jauge_test->SetFontColor(clBlack);
+    Jauge_test->SetFollowPalette(true);   // readable on a dark theme too
     Jauge_test->SetCoulBarre(clBlue);
     Jauge_test->SetBitmap(ShadingTexture(0));
     Jauge_test->SetMax(100);
