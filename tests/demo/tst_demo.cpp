@@ -133,6 +133,15 @@ void TestDemo::rixlibExportsTheUnit()
     QVERIFY(lib.symbols.contains("DefautJaugeRix_Initialize"));
     QVERIFY(lib.symbols.contains("DefautJaugeRix_Finalize"));
     QVERIFY(lib.symbols.contains("_ZN15TDefautJaugeRix16staticMetaObjectE")); // the class record
+    QVERIFY(lib.symbols.contains("_ZN15TDefautJaugeRix7clickedEv"));          // its signals
+    // Hidden by default: only the class and the unit's entries leave the
+    // library, so nothing private becomes part of its binary interface.
+    const QStringList linkerSymbols{"_edata", "_end", "__bss_start", "_init", "_fini"};
+    for (const QString& sym : lib.symbols) {
+        const bool ours = sym.contains("15TDefautJaugeRix") || sym.startsWith("DefautJaugeRix_");
+        QVERIFY2(ours || linkerSymbols.contains(sym), qPrintable(sym));
+        QVERIFY2(!sym.contains("Private") && !sym.contains("Notify"), qPrintable(sym));
+    }
 }
 
 void TestDemo::formHoldsOneDefaultGauge()
@@ -176,7 +185,14 @@ void TestDemo::designerPlugin()
 #ifndef HAVE_RIXLIB_DESIGNER
     QSKIP("built without Qt Designer");
 #else
-    QPluginLoader loader(binaryDir() + "/plugins/designer/librixlib_designer.so");
+    const QString path = binaryDir() + "/plugins/designer/librixlib_designer.so";
+    // A plugin needs Designer's interface only, not its libraries.
+    const DynamicInfo info = readDynamic(path);
+    QVERIFY(info.ok);
+    for (const QString& lib : info.needed)
+        QVERIFY2(!lib.startsWith("libQt6Designer"), qPrintable(lib));
+    QVERIFY2(info.needed.contains("librixlib.so.1"), qPrintable(info.needed.join(' ')));
+    QPluginLoader loader(path);
     QVERIFY2(loader.load(), qPrintable(loader.errorString()));
     auto* plugin = qobject_cast<QDesignerCustomWidgetInterface*>(loader.instance());
     QVERIFY(plugin);

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <QtTest>
@@ -93,6 +94,10 @@ private slots:
     void setterTable();
     void systemColours();
     void mouseHandlers();
+    void signalsFollowTheHandlers();
+    void handlerMayFreeTheGauge();
+    void textsOnThePalette_data();
+    void textsOnThePalette();
     void accessibility();
 };
 
@@ -110,6 +115,8 @@ void TestGauge::constructorDefaults()
     QCOMPARE(g.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(g.font().pointSize(), 7);
     QCOMPARE(g.FontColor(), clBlack);
+    QVERIFY(!g.FollowPalette());
+    QCOMPARE(g.sizeHint(), QSize(110, 40));
     QVERIFY(!g.testAttribute(Qt::WA_NativeWindow));
     QVERIFY(!g.testAttribute(Qt::WA_OpaquePaintEvent));
     QVERIFY(!g.autoFillBackground());
@@ -518,6 +525,164 @@ void TestGauge::mouseHandlers()
     log.clear();
     QTest::mouseMove(g, QPoint(31, 21));
     QVERIFY(log.isEmpty());
+}
+
+void TestGauge::signalsFollowTheHandlers()
+{
+    QWidget parent;
+    parent.resize(200, 100);
+    auto* g = new TDefautJaugeRix(&parent);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QStringList log;
+    g->OnMouseDown = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseDown"; };
+    g->OnClick = [&](TDefautJaugeRix*) { log << "OnClick"; };
+    g->OnDblClick = [&](TDefautJaugeRix*) { log << "OnDblClick"; };
+    g->OnMouseUp = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseUp"; };
+    g->OnMouseMove = [&](TDefautJaugeRix*, Qt::MouseButtons, int, int) { log << "OnMouseMove"; };
+    connect(g, &TDefautJaugeRix::mousePressed, this, [&](Qt::MouseButton b, Qt::MouseButtons, const QPoint& pos) {
+        log << QStringLiteral("mousePressed %1 %2,%3").arg(int(b)).arg(pos.x()).arg(pos.y());
+    });
+    connect(g, &TDefautJaugeRix::clicked, this, [&] { log << "clicked"; });
+    connect(g, &TDefautJaugeRix::doubleClicked, this, [&] { log << "doubleClicked"; });
+    connect(g, &TDefautJaugeRix::mouseReleased, this, [&](Qt::MouseButton b, Qt::MouseButtons, const QPoint&) {
+        log << QStringLiteral("mouseReleased %1").arg(int(b));
+    });
+    connect(g, &TDefautJaugeRix::mouseMoved, this, [&](Qt::MouseButtons, const QPoint& pos) {
+        log << QStringLiteral("mouseMoved %1,%2").arg(pos.x()).arg(pos.y());
+    });
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"left click", [&] { QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 12)); },
+         {"OnMouseDown", "mousePressed 1 10,12", "OnClick", "clicked", "OnMouseUp", "mouseReleased 1"}},
+        {"right click is no click", [&] { QTest::mouseClick(g, Qt::RightButton, {}, QPoint(5, 6)); },
+         {"OnMouseDown", "mousePressed 2 5,6", "OnMouseUp", "mouseReleased 2"}},
+        {"second press of a double click",
+         [&] { QTest::mouseEvent(QTest::MouseDClick, g, Qt::LeftButton, {}, QPoint(7, 8)); },
+         {"OnDblClick", "doubleClicked", "OnMouseDown", "mousePressed 1 7,8"}},
+        {"move", [&] { QTest::mouseMove(g, QPoint(30, 20)); }, {"OnMouseMove", "mouseMoved 30,20"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        c.act();
+        QVERIFY2(log == c.expected, qPrintable(QStringLiteral("%1: %2").arg(c.name, log.join(", "))));
+    }
+
+    // The signals come without any handler bound too.
+    g->OnClick = nullptr;
+    g->OnMouseDown = nullptr;
+    g->OnMouseUp = nullptr;
+    log.clear();
+    QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 12));
+    QCOMPARE(log, (QStringList{"mousePressed 1 10,12", "clicked", "mouseReleased 1"}));
+}
+
+void TestGauge::handlerMayFreeTheGauge()
+{
+    // A handler that rebuilds its window frees the gauge it was called from:
+    // nothing may touch the gauge after that.
+    QWidget parent;
+    parent.resize(200, 100);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    using Bind = std::function<void(TDefautJaugeRix*, std::function<void()>)>;
+    const std::vector<std::pair<const char*, Bind>> handlers = {
+        {"OnMouseDown", [](TDefautJaugeRix* g, std::function<void()> free) {
+             g->OnMouseDown = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); };
+         }},
+        {"OnClick", [](TDefautJaugeRix* g, std::function<void()> free) {
+             g->OnClick = [free](TDefautJaugeRix*) { free(); };
+         }},
+        {"OnMouseUp", [](TDefautJaugeRix* g, std::function<void()> free) {
+             g->OnMouseUp = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); };
+         }},
+    };
+    for (const auto& [name, bind] : handlers) {
+        QPointer<TDefautJaugeRix> g = new TDefautJaugeRix(&parent);
+        g->show();
+        int signalsAfter = 0;
+        connect(g, &TDefautJaugeRix::mouseReleased, this, [&] { ++signalsAfter; });
+        bind(g, [&] { delete g.data(); });
+        // Sent straight to the widget: the press and the release of a click.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(g, &press);
+        if (g)
+            QApplication::sendEvent(g, &release);
+        QVERIFY2(!g, name);
+        QVERIFY2(signalsAfter == 0, name);
+    }
+}
+
+// A dark theme the way a platform theme gives it: dark window, light text.
+QPalette darkPalette()
+{
+    QPalette pal;
+    pal.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    pal.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    pal.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEC));
+    pal.setColor(QPalette::Dark, QColor(0x10, 0x10, 0x10));
+    pal.setColor(QPalette::Light, QColor(0x60, 0x60, 0x60));
+    return pal;
+}
+
+void TestGauge::textsOnThePalette_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QColor>("textColour");
+    QTest::addColumn<bool>("readable");
+    QPalette lightWithGreyText = testPalette();
+    lightWithGreyText.setColor(QPalette::WindowText, QColor(0x2E, 0x34, 0x36));
+    // The library's default: black, whatever the palette.
+    QTest::newRow("light") << testPalette() << false << QColor(Qt::black) << true;
+    QTest::newRow("dark, default") << darkPalette() << false << QColor(Qt::black) << false;
+    // Following the palette: black stays wherever it reads best.
+    QTest::newRow("light, following") << testPalette() << true << QColor(Qt::black) << true;
+    QTest::newRow("light grey text, following") << lightWithGreyText << true << QColor(Qt::black) << true;
+    QTest::newRow("dark, following") << darkPalette() << true << QColor(0xEE, 0xEE, 0xEC) << true;
+}
+
+void TestGauge::textsOnThePalette()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, follow);
+    QFETCH(QColor, textColour);
+    QFETCH(bool, readable);
+    QColor drawnIn;
+    auto render = [&](bool followPalette) {
+        Fixture f;
+        f.parent.setPalette(palette);
+        f.gauge->SetFollowPalette(followPalette);
+        f.gauge->SetLabel(QStringLiteral("( C ) Système"));
+        f.gauge->SetLibre(QStringLiteral("12,5 Go"));
+        f.gauge->SetCapa(QStringLiteral("40 Go"));
+        f.gauge->SetPosition(50);
+        f.gauge->SetPourcent(true);
+        drawnIn = f.gauge->TextColor();
+        return f.image();
+    };
+    const QImage img = render(follow);
+    QCOMPARE(drawnIn, textColour);
+    if (follow && textColour == QColor(Qt::black))
+        QCOMPARE(img, render(false)); // the light look is pixel-identical
+
+    // Contrast of the text lines (rows 3 to 22, right of the icon): the grey
+    // range of the strip, 0 to 1, as measured on a screenshot.
+    int lo = 255, hi = 0;
+    for (int y = 3; y < 23; ++y)
+        for (int x = 22; x < 106; ++x) {
+            const int grey = qGray(img.pixel(x, y));
+            lo = qMin(lo, grey);
+            hi = qMax(hi, grey);
+        }
+    const double range = (hi - lo) / 255.0;
+    QVERIFY2((range > 0.5) == readable, qPrintable(QStringLiteral("grey range %1").arg(range)));
 }
 
 void TestGauge::accessibility()

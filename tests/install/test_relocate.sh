@@ -10,7 +10,7 @@ P=$T/moved/prefix
 for f in bin/dorvane bin/dorvane.INI bin/gaugedemo lib/librixlib.so.1 \
          share/applications/dorvane.desktop share/metainfo/org.dorvane.Dorvane.metainfo.xml \
          share/icons/hicolor/scalable/apps/dorvane.svg share/icons/hicolor/48x48/apps/dorvane.png \
-         include/rixlib/DefautJaugeRix.h lib/cmake/rixlib/rixlibConfig.cmake; do
+         include/rixlib/DefautJaugeRix.h include/rixlib/rixlib_export.h lib/cmake/rixlib/rixlibConfig.cmake; do
     [ -e "$P/$f" ] || fail "missing after install: $f"
 done
 cmp -s "$P/bin/dorvane.INI" "$DORVANE_SOURCE_DIR/main/dorvane.INI" ||

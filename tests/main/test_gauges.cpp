@@ -49,6 +49,45 @@ private slots:
             QCOMPARE(p->ImageList2.Get(i).size(), QSize(100, 3));
     }
 
+    // Dorvane's gauge texts stay black on the light look and take the
+    // theme's text colour on a dark one.
+    void gaugeTextsReadableOnThePalette_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("windowText");
+        QTest::addColumn<QColor>("drawnIn");
+        QTest::newRow("light") << QColor(0xEF, 0xEF, 0xEF) << QColor(Qt::black) << QColor(Qt::black);
+        QTest::newRow("light, grey theme text") << QColor(0xF6, 0xF5, 0xF4) << QColor(0x2E, 0x34, 0x36)
+                                                << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(0x35, 0x35, 0x35) << QColor(0xEE, 0xEE, 0xEC) << QColor(0xEE, 0xEE, 0xEC);
+    }
+
+    void gaugeTextsReadableOnThePalette()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, windowText);
+        QFETCH(QColor, drawnIn);
+        QPalette pal = p->palette();
+        for (auto role : {QPalette::Window, QPalette::Button})
+            pal.setColor(role, window);
+        pal.setColor(QPalette::WindowText, windowText);
+        p->setPalette(pal);
+        p->Settings.DisplayMask = ShowMemory;
+        p->BuildGaugeSet();
+        TJaugeRix* mem = p->GaugeList[0];
+        QCOMPARE(mem->TextColor(), drawnIn);
+        // The caption line on the window's own background: grey range 0..1.
+        const QImage img = p->grab().toImage();
+        int lo = 255, hi = 0;
+        for (int y = mem->y() + 3; y < mem->y() + 12; ++y)
+            for (int x = 22; x < 100; ++x) {
+                const int grey = qGray(img.pixel(x, y));
+                lo = qMin(lo, grey);
+                hi = qMax(hi, grey);
+            }
+        QVERIFY2(hi - lo > 128, qPrintable(QStringLiteral("grey range %1..%2").arg(lo).arg(hi)));
+    }
+
     void orderGeometryAndHeight_data()
     {
         QTest::addColumn<quint32>("mask");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <cstdio>
 
 static int failures = 0;
@@ -42,6 +43,16 @@ int main(int argc, char** argv)
             for (int x = 0; x < image.width() && !red; ++x)
                 red = image.pixelColor(x, y) == QColor(255, 0, 0);
         check(red, "the bar is drawn in its colour");
+
+        // The Qt side of the interface: the size hint and the signals.
+        check(gauge.sizeHint() == QSize(110, 40), "size hint is 110 x 40");
+        int clicks = 0;
+        QObject::connect(&gauge, &TDefautJaugeRix::clicked, [&clicks] { ++clicks; });
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(&gauge, &press);
+        QApplication::sendEvent(&gauge, &release);
+        check(clicks == 1, "a click sends the clicked signal");
     }
     DefautJaugeRix_Finalize();
     if (failures == 0)
