@@ -139,7 +139,10 @@ void TestDemo::rixlibExportsTheUnit()
     const QStringList linkerSymbols{"_edata", "_end", "__bss_start", "_init", "_fini"};
     for (const QString& sym : lib.symbols) {
         const bool ours = sym.contains("15TDefautJaugeRix") || sym.startsWith("DefautJaugeRix_");
-        QVERIFY2(ours || linkerSymbols.contains(sym), qPrintable(sym));
+        // Type information of Qt's classes stays visible by the language's
+        // rules (the sanitizer build emits some).
+        const bool typeInfo = sym.startsWith("_ZTI") || sym.startsWith("_ZTS");
+        QVERIFY2(ours || typeInfo || linkerSymbols.contains(sym), qPrintable(sym));
         QVERIFY2(!sym.contains("Private") && !sym.contains("Notify"), qPrintable(sym));
     }
 }
