@@ -3,6 +3,7 @@
 #include "measure/CpuUsage.h"
 #include "platform/Desktop.h"
 #include "settings/Config.h"
+#include "settings/PlatformTexts.h"
 
 #include <QApplication>
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kiblor"));
     app.setQuitOnLastWindowClosed(false);   // the main window quits when closed
+
+    // Before the settings are read: their error box speaks the user's language.
+    LoadPlatformTexts();
 
     int rc = 0;
     try {

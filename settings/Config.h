@@ -14,6 +14,7 @@
 class QButtonGroup;
 class QRadioButton;
 class TImageList;
+class TIniFile;
 class TPrinc;
 
 // A group box of radio buttons read and set by item index. The items are the
@@ -103,8 +104,9 @@ public:
     void Edit1Combo1Change();
     void ctrl_dynamic_refreshClick();
 
-    // The About text without the host line.
-    static QString AboutNotice();
+    // The About text without the host line; its notice lines come from ini
+    // when it has them.
+    static QString AboutNotice(const TIniFile* ini = nullptr);
 
     quint32 ChosenDisplayMask = 0;
 

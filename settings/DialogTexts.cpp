@@ -4,6 +4,7 @@
 #include "platform/HostInfo.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
+#include "settings/LanguageLookup.h"
 
 #include <QComboBox>
 
@@ -14,21 +15,25 @@ constexpr int kResolveTimeoutMs = 1000;
 
 } // namespace
 
-QString TConfiguration::AboutNotice()
+QString TConfiguration::AboutNotice(const TIniFile* ini)
 {
+    // Unlike the dialog's captions, each line keeps its own default.
+    auto line = [ini](const char* phrase, const QString& def) {
+        return ini ? ini->ReadString(QStringLiteral("Language"), u'"' + QString::fromUtf8(phrase) + u'"', def) : def;
+    };
     return QString::fromLatin1(ProductCaption)
-        + QStringLiteral("\n\nLogiciel gratuit, fourni tel quel, sans aucune garantie.")
-        + QStringLiteral("\n\nÉcrit par l'équipe Dorvane.")
-        + QStringLiteral("\n\nContact : dorvane@example.org")
+        + QStringLiteral("\n\n") + line("Licence notice", QStringLiteral("Logiciel gratuit, fourni tel quel, sans aucune garantie."))
+        + QStringLiteral("\n\n") + line("Author notice", QStringLiteral("Écrit par l'équipe Dorvane."))
+        + QStringLiteral("\n\n") + line("Contact notice", QStringLiteral("Contact : dorvane@example.org"))
         + u'\n';
 }
 
 void TConfiguration::Charge_int_txt()
 {
-    const TIniFile ini(LanguageFileName(platform::ExecutablePath()));
+    const TIniFile ini(LanguageFilePath());
 
     // Rebuilt from the start at every showing: one host line, never more.
-    QString about = AboutNotice();
+    QString about = AboutNotice(&ini);
     const QString host = platform::HostName();
     if (!host.isEmpty()) {
         about += u'\n' + host;

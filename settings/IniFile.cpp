@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
-#include <QFile>
+#include "platform/Files.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -52,11 +53,11 @@ QString TIniFile::Decode(const QByteArray& bytes)
 
 TIniFile::TIniFile(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // Anything but a readable regular file yields every default.
+    const std::optional<QByteArray> data = platform::ReadRegularFile(fileName, kMaxFileSize);
+    if (!data)
         return;
-    // Only what is there: reading the cap at once would reserve all of it.
-    QString text = Decode(f.read(qMin(f.size() > 0 ? f.size() : kMaxFileSize, kMaxFileSize)));
+    QString text = Decode(*data);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 

@@ -1,10 +1,10 @@
 #include "main/Principal.h"
-#include "platform/Desktop.h"
 #include "settings/IniFile.h"
+#include "settings/LanguageLookup.h"
 
 void TPrinc::LoadMainTexts()
 {
-    const TIniFile ini(LanguageFileName(platform::ExecutablePath()));
+    const TIniFile ini(LanguageFilePath());
     const QString section = QStringLiteral("Language");
     auto read = [&](const char* phrase, const char* def) {
         return ini.ReadString(section, QLatin1Char('"') + QString::fromUtf8(phrase) + QLatin1Char('"'),

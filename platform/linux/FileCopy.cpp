@@ -110,28 +110,25 @@ std::vector<QByteArray> listDir(const QByteArray& path, int& err)
 
 } // namespace
 
-QString errorReason(int err)
+QString errorReason(int err, const CopyTexts& t)
 {
     switch (err) {
     case ENOSPC:
-    case EDQUOT: return QStringLiteral("There is not enough free space on the destination.");
-    case EROFS: return QStringLiteral("The destination is read-only.");
+    case EDQUOT: return t.noSpace;
+    case EROFS: return t.readOnly;
     case EACCES:
-    case EPERM: return QStringLiteral("Permission denied.");
-    case ENOENT: return QStringLiteral("The file or folder no longer exists.");
-    case EIO: return QStringLiteral("An input/output error occurred.");
-    case ENAMETOOLONG: return QStringLiteral("The name is too long for the destination.");
-    case EINVAL: return QStringLiteral("The destination does not accept this name or file type.");
-    case EFBIG: return QStringLiteral("The file is too large for the destination.");
+    case EPERM: return t.denied;
+    case ENOENT: return t.gone;
+    case EIO: return t.ioError;
+    case ENAMETOOLONG: return t.nameTooLong;
+    case EINVAL: return t.notAccepted;
+    case EFBIG: return t.tooLarge;
     default: break;
     }
-    // strerror follows the user's locale; the description does not.
-    if (const char* text = ::strerrordesc_np(err))
-        return QString::fromLatin1(text) + QLatin1Char('.');
-    return QStringLiteral("Error %1.").arg(err);
+    return t.otherError.arg(err);
 }
 
-CopyEngine::CopyEngine(CopyUi& ui) : ui_(ui) {}
+CopyEngine::CopyEngine(CopyUi& ui, CopyTexts texts) : ui_(ui), texts_(std::move(texts)) {}
 
 ssize_t CopyEngine::writeSome(int fd, const void* data, size_t size)
 {
@@ -196,7 +193,7 @@ CopyResult CopyEngine::run(const QStringList& sources, const QString& destinatio
     const QByteArray dst = QFile::encodeName(destination);
     struct stat dst_st;
     if (::stat(dst.constData(), &dst_st) != 0 || !S_ISDIR(dst_st.st_mode)) {
-        fail(QStringLiteral("The destination folder \u201c%1\u201d is not available.").arg(destination));
+        fail(texts_.destinationMissing.arg(destination));
         return result_;
     }
     ui_.progress(0, 0, QString());   // the clock for the progress dialog starts before a long scan
@@ -225,7 +222,7 @@ CopyEngine::Step CopyEngine::copyItem(const QByteArray& src, const QByteArray& d
 {
     struct stat st;
     if (::lstat(src.constData(), &st) != 0)
-        return fail(QStringLiteral("Cannot read \u201c%1\u201d: %2").arg(show(src), errorReason(errno)));
+        return fail(texts_.cannotRead.arg(show(src), errorReason(errno, texts_)));
 
     // The same object on both sides: it is already where it should go.
     struct stat tst;
@@ -239,7 +236,7 @@ CopyEngine::Step CopyEngine::copyItem(const QByteArray& src, const QByteArray& d
         return copyFile(src, st, dstDir, name);
     if (S_ISLNK(st.st_mode))
         return copyLink(src, st, dstDir, name);
-    return fail(QStringLiteral("\u201c%1\u201d is a special file and cannot be copied.").arg(show(src)));
+    return fail(texts_.specialFile.arg(show(src)));
 }
 
 CopyEngine::Step CopyEngine::copyDir(const QByteArray& src, const struct stat& st,
@@ -252,7 +249,7 @@ CopyEngine::Step CopyEngine::copyDir(const QByteArray& src, const struct stat& s
         const QByteArray into = canonical(dstDir);
         if (!from.isEmpty() && !into.isEmpty()
             && (from == "/" || into == from || into.startsWith(from + '/')))
-            return fail(QStringLiteral("The folder \u201c%1\u201d cannot be copied into itself.")
+            return fail(texts_.intoItself
                             .arg(show(name)));
     }
     if (onActivePath(st))
@@ -263,19 +260,18 @@ CopyEngine::Step CopyEngine::copyDir(const QByteArray& src, const struct stat& s
     struct stat tst;
     if (::lstat(target.constData(), &tst) == 0) {
         if (!S_ISDIR(tst.st_mode))
-            return fail(QStringLiteral("Cannot copy the folder \u201c%1\u201d: a file with that name "
-                                       "already exists in the destination.").arg(show(name)));
+            return fail(texts_.folderOverFile.arg(show(name)));
     } else {
         if (::mkdir(target.constData(), 0700) != 0)
-            return fail(QStringLiteral("Cannot create the folder \u201c%1\u201d: %2")
-                            .arg(show(name), errorReason(errno)));
+            return fail(texts_.cannotCreateFolder
+                            .arg(show(name), errorReason(errno, texts_)));
         created = true;
     }
 
     int err = 0;
     const std::vector<QByteArray> names = listDir(src, err);
     if (err)
-        return fail(QStringLiteral("Cannot read the folder \u201c%1\u201d: %2").arg(show(src), errorReason(err)));
+        return fail(texts_.cannotReadFolder.arg(show(src), errorReason(err, texts_)));
 
     active_.push_back({st.st_dev, st.st_ino});
     Step step = Step::Go;
@@ -348,7 +344,7 @@ CopyEngine::Step CopyEngine::commit(const QByteArray& tmp, const QByteArray& tar
             continue;
         }
         ::unlink(tmp.constData());
-        return fail(QStringLiteral("Cannot copy \u201c%1\u201d: %2").arg(show(name), errorReason(err)));
+        return fail(texts_.cannotCopy.arg(show(name), errorReason(err, texts_)));
     }
 }
 
@@ -362,8 +358,7 @@ CopyEngine::Step CopyEngine::settleExisting(const QByteArray& target, const QByt
     if (::lstat(target.constData(), &tst) != 0)
         return Step::Go;
     if (S_ISDIR(tst.st_mode))
-        return fail(QStringLiteral("Cannot copy \u201c%1\u201d: a folder with that name already "
-                                   "exists in the destination.").arg(show(name)));
+        return fail(texts_.fileOverFolder.arg(show(name)));
     if (decideReplace(name, dstDir, skip) == Step::Stop)
         return Step::Stop;
     replace = !skip;
@@ -385,14 +380,14 @@ CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& 
 
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
-        return fail(QStringLiteral("Cannot read \u201c%1\u201d: %2").arg(show(src), errorReason(errno)));
+        return fail(texts_.cannotRead.arg(show(src), errorReason(errno, texts_)));
 
     QByteArray tmp = join(dstDir, tempName(name)) + "XXXXXX";
     const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        return fail(QStringLiteral("Cannot copy \u201c%1\u201d: %2").arg(show(name), errorReason(err)));
+        return fail(texts_.cannotCopy.arg(show(name), errorReason(err, texts_)));
     }
 
     ui_.progress(done_, total_, show(name));
@@ -452,8 +447,8 @@ CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& 
         if (stopped)
             return Step::Stop;
         if (readFailed)
-            return fail(QStringLiteral("Cannot read \u201c%1\u201d: %2").arg(show(src), errorReason(err)));
-        return fail(QStringLiteral("Cannot copy \u201c%1\u201d: %2").arg(show(name), errorReason(err)));
+            return fail(texts_.cannotRead.arg(show(src), errorReason(err, texts_)));
+        return fail(texts_.cannotCopy.arg(show(name), errorReason(err, texts_)));
     }
     return commit(tmp, target, name, dstDir, replace);
 }
@@ -471,8 +466,8 @@ CopyEngine::Step CopyEngine::copyLink(const QByteArray& src, const struct stat& 
     QByteArray linkTo(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
     const ssize_t len = ::readlink(src.constData(), linkTo.data(), size_t(linkTo.size()));
     if (len < 0 || len >= linkTo.size())
-        return fail(QStringLiteral("Cannot read the link \u201c%1\u201d: %2")
-                        .arg(show(src), errorReason(len < 0 ? errno : ENAMETOOLONG)));
+        return fail(texts_.cannotReadLink
+                        .arg(show(src), errorReason(len < 0 ? errno : ENAMETOOLONG, texts_)));
     linkTo.truncate(len);
 
     const QByteArray prefix = join(dstDir, tempName(name));
@@ -482,7 +477,7 @@ CopyEngine::Step CopyEngine::copyLink(const QByteArray& src, const struct stat& 
         if (::symlink(linkTo.constData(), tmp.constData()) == 0)
             break;
         if (errno != EEXIST || attempt > 100)
-            return fail(QStringLiteral("Cannot copy the link \u201c%1\u201d: %2").arg(show(name), errorReason(errno)));
+            return fail(texts_.cannotCopyLink.arg(show(name), errorReason(errno, texts_)));
     }
     keepTimes(tmp, st, AT_SYMLINK_NOFOLLOW);
     return commit(tmp, target, name, dstDir, replace);

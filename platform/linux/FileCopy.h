@@ -2,6 +2,8 @@
 // Copying dropped files into a folder the way a desktop shell does it:
 // questions before replacing, folders with their contents, links as links,
 // and never a half-written or truncated file left behind.
+#include "platform/UserTexts.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,12 +41,13 @@ public:
 
 enum class CopyResult { Done, Cancelled, Failed };
 
-// Text for an errno value, short and in plain English.
-QString errorReason(int err);
+// Text for an errno value, short, in the user's words.
+QString errorReason(int err, const CopyTexts& texts);
 
 class CopyEngine {
 public:
-    explicit CopyEngine(CopyUi& ui);
+    // The messages come from texts (the program's, by default).
+    explicit CopyEngine(CopyUi& ui, CopyTexts texts = copyTexts());
 
     // Replaces write(2) for file data (tests inject failures with it).
     using WriteFn = std::function<ssize_t(int fd, const void* data, size_t size)>;
@@ -83,6 +86,7 @@ private:
     ssize_t writeSome(int fd, const void* data, size_t size);
 
     CopyUi& ui_;
+    const CopyTexts texts_;
     WriteFn write_;
     size_t chunk_ = 1 << 20;
     bool replaceAll_ = false;

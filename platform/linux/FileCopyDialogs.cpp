@@ -10,11 +10,7 @@
 
 namespace platform::filecopy {
 
-namespace {
-const QString kTitle = QStringLiteral("Copying files");
-}
-
-DialogCopyUi::DialogCopyUi(QWidget* owner) : owner_(owner)
+DialogCopyUi::DialogCopyUi(QWidget* owner, CopyTexts texts) : texts_(std::move(texts)), owner_(owner)
 {
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, &DialogCopyUi::tick);
@@ -68,15 +64,13 @@ int DialogCopyUi::onGuiThread(std::function<int()> ask)
 CopyUi::Answer DialogCopyUi::askReplace(const QString& name, const QString& folder)
 {
     const int a = onGuiThread([this, name, folder]() -> int {
-        QMessageBox box(QMessageBox::Question, kTitle,
-                        QStringLiteral("\u201c%1\u201d already exists in %2.\nDo you want to replace it?")
-                            .arg(name, folder),
+        QMessageBox box(QMessageBox::Question, texts_.title, texts_.replaceQuestion.arg(name, folder),
                         QMessageBox::NoButton, dialogParent());
         box.setTextFormat(Qt::PlainText);
-        QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::AcceptRole);
-        QPushButton* all = box.addButton(QStringLiteral("Replace &all"), QMessageBox::AcceptRole);
-        QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole);
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        QPushButton* replace = box.addButton(texts_.replace, QMessageBox::AcceptRole);
+        QPushButton* all = box.addButton(texts_.replaceAll, QMessageBox::AcceptRole);
+        QPushButton* skip = box.addButton(texts_.skip, QMessageBox::RejectRole);
+        QPushButton* cancel = box.addButton(texts_.cancel, QMessageBox::RejectRole);
         box.setDefaultButton(replace);
         box.setEscapeButton(cancel);
         box.exec();
@@ -95,7 +89,7 @@ CopyUi::Answer DialogCopyUi::askReplace(const QString& name, const QString& fold
 void DialogCopyUi::showError(const QString& message)
 {
     onGuiThread([this, message] {
-        QMessageBox box(QMessageBox::Warning, kTitle, message, QMessageBox::Ok, dialogParent());
+        QMessageBox box(QMessageBox::Warning, texts_.title, message, QMessageBox::Ok, dialogParent());
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return 0;
@@ -131,7 +125,8 @@ void DialogCopyUi::tick()
         if (sinceStart_.elapsed() < kShowAfterMs || asking_)
             return;
         dialog_ = new QProgressDialog(owner_);
-        dialog_->setWindowTitle(kTitle);
+        dialog_->setWindowTitle(texts_.title);
+        dialog_->setCancelButtonText(texts_.stop);
         dialog_->setWindowModality(Qt::NonModal);
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
@@ -144,8 +139,7 @@ void DialogCopyUi::tick()
         dialog_->show();
     }
     const int permille = total ? int(qMin<quint64>(1000, done * 1000 / total)) : 0;
-    dialog_->setLabelText(current.isEmpty() ? QStringLiteral("Copying\u2026")
-                                            : QStringLiteral("Copying \u201c%1\u201d\u2026").arg(current));
+    dialog_->setLabelText(current.isEmpty() ? texts_.copying : texts_.copyingName.arg(current));
     dialog_->setValue(permille);
 }
 

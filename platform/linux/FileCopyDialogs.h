@@ -20,7 +20,7 @@ namespace platform::filecopy {
 class DialogCopyUi : public QObject, public CopyUi {
     Q_OBJECT
 public:
-    explicit DialogCopyUi(QWidget* owner);
+    explicit DialogCopyUi(QWidget* owner, CopyTexts texts = copyTexts());
     ~DialogCopyUi() override;
 
     Answer askReplace(const QString& name, const QString& folder) override;
@@ -37,6 +37,7 @@ private:
     QWidget* dialogParent() const;
     void tick();
 
+    const CopyTexts texts_;
     QPointer<QWidget> owner_;
     QPointer<QProgressDialog> dialog_;
     QTimer timer_;

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Desktop.h"
+#include "platform/UserTexts.h"
 #include "platform/linux/Autostart.h"
 #include "platform/linux/RegistryFile.h"
 
@@ -58,12 +59,10 @@ regfile::Document loadStore()
     doc = regfile::Document{};
     const QString bad = path + QLatin1String(".bad");
     const bool kept = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(bad).constData()) == 0;
-    const QString where = err->line > 0
-        ? QStringLiteral("%1, line %2").arg(path).arg(err->line)
-        : path;
-    QString text = QStringLiteral("The settings file %1 cannot be read (%2).").arg(where, err->message);
-    text += kept ? QStringLiteral(" It was kept as %1; the default settings are used.").arg(bad)
-                 : QStringLiteral(" The default settings are used.");
+    const StoreTexts t = storeTexts();
+    const QString where = err->line > 0 ? t.atLine.arg(path, QString::number(err->line)) : path;
+    QString text = t.unreadable.arg(where, err->message);
+    text += u' ' + (kept ? t.keptAs.arg(bad) : t.defaultsUsed);
     ShowErrorBox(text);
     return doc;
 }

@@ -46,7 +46,7 @@ if has dpkg-query; then
 fi
 
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||')
-for f in /usr/bin/dorvane /usr/bin/dorvane.INI /usr/bin/gaugedemo \
+for f in /usr/bin/dorvane /usr/share/dorvane/dorvane.INI /usr/share/dorvane/dorvane.en.INI /usr/bin/gaugedemo \
          /usr/share/applications/dorvane.desktop /usr/share/metainfo/org.dorvane.Dorvane.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/dorvane.svg /usr/share/icons/hicolor/48x48/apps/dorvane.png \
          /usr/include/rixlib/DefautJaugeRix.h; do
@@ -61,7 +61,7 @@ case "$files" in
 esac
 
 # The packaged tree as unpacked elsewhere: gaugedemo takes the packaged
-# librixlib, and the INI lies beside the program.
+# librixlib, and the language file lies in the data folder.
 dpkg-deb -x "$deb" "$T/root"
 if has ldd; then
     lib=$(resolved_lib "$T/root/usr/bin/gaugedemo" librixlib.so.1)
@@ -70,7 +70,7 @@ if has ldd; then
         *) fail "unpacked gaugedemo loads librixlib from '${lib:-nowhere}'" ;;
     esac
 fi
-cmp -s "$T/root/usr/bin/dorvane.INI" "$DORVANE_SOURCE_DIR/main/dorvane.INI" ||
+cmp -s "$T/root/usr/share/dorvane/dorvane.INI" "$DORVANE_SOURCE_DIR/main/dorvane.INI" ||
     fail "packaged dorvane.INI differs from main/dorvane.INI"
 
 finish

@@ -7,14 +7,18 @@ mkdir -p "$T/moved"
 mv "$T/stage" "$T/moved/prefix"
 P=$T/moved/prefix
 
-for f in bin/dorvane bin/dorvane.INI bin/gaugedemo lib/librixlib.so.1 \
+for f in bin/dorvane share/dorvane/dorvane.INI share/dorvane/dorvane.en.INI bin/gaugedemo lib/librixlib.so.1 \
          share/applications/dorvane.desktop share/metainfo/org.dorvane.Dorvane.metainfo.xml \
          share/icons/hicolor/scalable/apps/dorvane.svg share/icons/hicolor/48x48/apps/dorvane.png \
          include/rixlib/DefautJaugeRix.h include/rixlib/rixlib_export.h lib/cmake/rixlib/rixlibConfig.cmake; do
     [ -e "$P/$f" ] || fail "missing after install: $f"
 done
-cmp -s "$P/bin/dorvane.INI" "$DORVANE_SOURCE_DIR/main/dorvane.INI" ||
-    fail "bin/dorvane.INI differs from main/dorvane.INI"
+for f in dorvane.INI dorvane.en.INI; do
+    cmp -s "$P/share/dorvane/$f" "$DORVANE_SOURCE_DIR/main/$f" ||
+        fail "share/dorvane/$f differs from main/$f"
+done
+# The language files are data, not beside the program.
+[ ! -e "$P/bin/dorvane.INI" ] || fail "bin/dorvane.INI is installed; it would rule over every other language file"
 
 if has readelf; then
     for f in "$P/bin/dorvane" "$P/bin/gaugedemo" "$P"/lib/librixlib.so.1; do

@@ -1,0 +1,79 @@
+#include "settings/LanguageLookup.h"
+
+#include "platform/DataPaths.h"
+#include "platform/Desktop.h"
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kGeneric = QStringLiteral("dorvane.INI");
+
+
+// The path as it is on disk when a file of that name exists in any letter
+// case (the system the texts were first written for ignored case).
+QString existing(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists())
+        return fi.isDir() ? QString() : path;
+    const QDir dir = fi.dir();
+    if (!dir.exists())
+        return {};
+    // Name filters compare without regard to case; System lists special
+    // files too, which the reader then treats as unreadable.
+    const QStringList found = dir.entryList({fi.fileName()}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    for (const QString& name : found)
+        if (name.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return {};
+}
+
+} // namespace
+
+TLanguageSearch SystemLanguageSearch()
+{
+    TLanguageSearch s;
+    s.besideExecutable = LanguageFileName(platform::ExecutablePath());
+    s.userFile = platform::UserConfigFolder() + u'/' + kGeneric;
+    s.dataFolders = platform::DataFolders();
+    s.languages = platform::MessageLanguages();
+    return s;
+}
+
+QStringList LanguageFileCandidates(const TLanguageSearch& search)
+{
+    QStringList out;
+    auto add = [&out](const QString& path) {
+        if (!path.isEmpty() && !out.contains(path))
+            out << path;
+    };
+    add(search.besideExecutable);
+    add(search.userFile);
+    for (const QString& folder : search.dataFolders) {
+        for (const QString& language : search.languages) {
+            // The generic file is the French one: a French reader who
+            // also lists another language keeps French.
+            add(folder + QStringLiteral("/dorvane.") + language + QStringLiteral(".INI"));
+            if (language == u"fr")
+                add(folder + u'/' + kGeneric);
+        }
+        add(folder + u'/' + kGeneric);
+    }
+    return out;
+}
+
+QString FindLanguageFile(const TLanguageSearch& search)
+{
+    for (const QString& candidate : LanguageFileCandidates(search))
+        if (const QString path = existing(candidate); !path.isEmpty())
+            return path;
+    return {};
+}
+
+QString LanguageFilePath()
+{
+    return FindLanguageFile(SystemLanguageSearch());
+}
