@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -66,8 +67,10 @@ QButtonGroup* TRadioGroup::buttons() const
         int id = 0;
         for (QRadioButton* b : findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
             m_buttons->addButton(b, id++);
-        QObject::connect(m_buttons, &QButtonGroup::idClicked, self, [self](int) {
-            if (self->OnClick)
+        // On the change of item, however it came: a click, the keyboard,
+        // an assistive tool's toggle, or the program setting the index.
+        QObject::connect(m_buttons, &QButtonGroup::idToggled, self, [self](int, bool checked) {
+            if (checked && self->OnClick)
                 self->OnClick();
         });
     }
@@ -147,7 +150,7 @@ int TNumberEdit::Number() const
 {
     bool ok = false;
     const int n = lineEdit()->text().toInt(&ok);
-    return ok ? n : 0;
+    return ok ? qBound(minimum(), n, maximum()) : 0;
 }
 
 void TNumberEdit::SetMaxLength(int length)
@@ -155,14 +158,29 @@ void TNumberEdit::SetMaxLength(int length)
     lineEdit()->setMaxLength(length);
 }
 
-QValidator::State TNumberEdit::validate(QString& input, int& pos) const
+QValidator::State TNumberEdit::validate(QString& input, int&) const
 {
+    // Any digits the edit can hold: a number out of range is limited, not
+    // refused, as the up-down does with it.
     for (QChar c : input)
         if (c < u'0' || c > u'9')
             return QValidator::Invalid;
-    if (input.isEmpty())
-        return QValidator::Intermediate;
-    return QSpinBox::validate(input, pos);
+    if (input.size() > lineEdit()->maxLength())
+        return QValidator::Invalid;
+    return input.isEmpty() ? QValidator::Intermediate : QValidator::Acceptable;
+}
+
+int TNumberEdit::valueFromText(const QString& text) const
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok ? qBound(minimum(), n, maximum()) : value();
+}
+
+void TNumberEdit::fixup(QString& input) const
+{
+    // Leaving the field shows the number it stands for.
+    input = QString::number(valueFromText(input));
 }
 
 TTextureComboBox::TTextureComboBox(QWidget* parent) : QComboBox(parent)
@@ -291,27 +309,148 @@ void TConfiguration::FormCreate()
     FitToContents();
 }
 
+namespace {
+
+QRect availableScreen(const QWidget* w)
+{
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Room kept for the window manager's frame around the dialog.
+constexpr int kFrameRoom = 48;
+
+QString plainCaption(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
+
+} // namespace
+
+void TConfiguration::ElideCaptions(QWidget* root, int budget)
+{
+    auto caption = [this](QObject* o, const QString& current) -> Caption& {
+        Caption& c = m_captions[o];
+        // A text set since the last cut is the new whole text.
+        if (current != c.shown)
+            c.full = current;
+        return c;
+    };
+    auto cut = [budget](const QFontMetrics& fm, const QString& full) {
+        if (budget <= 0 || fm.horizontalAdvance(plainCaption(full)) <= budget)
+            return full;
+        return fm.elidedText(full, Qt::ElideRight, budget, Qt::TextShowMnemonic);
+    };
+    auto tip = [](QWidget* w, const QString& full, const QString& shown) {
+        w->setToolTip(shown == full ? QString() : plainCaption(full));
+        w->setAccessibleName(plainCaption(full));
+    };
+    QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
+    if (auto* b = qobject_cast<QAbstractButton*>(root))
+        buttons << b;
+    for (QAbstractButton* b : buttons) {
+        if (b->inherits("QToolButton"))
+            continue;   // the tab bar's scroll arrows
+        Caption& c = caption(b, b->text());
+        c.shown = cut(b->fontMetrics(), c.full);
+        b->setText(c.shown);
+        tip(b, c.full, c.shown);
+    }
+    for (QGroupBox* g : root->findChildren<QGroupBox*>()) {
+        Caption& c = caption(g, g->title());
+        c.shown = cut(g->fontMetrics(), c.full);
+        g->setTitle(c.shown);
+        tip(g, c.full, c.shown);
+    }
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (l == ctrl_about)
+            continue;   // wraps
+        Caption& c = caption(l, l->text());
+        c.shown = cut(l->fontMetrics(), c.full);
+        l->setText(c.shown);
+        tip(l, c.full, c.shown);
+    }
+}
+
 void TConfiguration::FitToContents()
 {
-    // The designed size, grown where the system's font needs more room
-    // for the pages or the row of tabs.
+    // The designed size, grown where the system's font or the language
+    // file's texts need more room, but never beyond the screen: captions
+    // that do not fit are cut, and the tabs scroll.
     constexpr int kPagesW = 361, kPagesH = 217, kGap = 5, kButtonW = 160, kButtonH = 30;
+    const QRect screen = availableScreen(this);
+    const int maxW = qMax(kPagesW, screen.width() - kFrameRoom);
+    const int maxH = qMax(kPagesH + kGap + kButtonH + 1, screen.height() - kFrameRoom);
     PageControl1->ensurePolished();
+    PageControl1->tabBar()->setElideMode(Qt::ElideRight);
+    PageControl1->tabBar()->setUsesScrollButtons(true);
+    ElideCaptions(this, 0);
+    NameForAssistiveTools();
+    // Sizes measured afresh: layouts keep what they found for the old texts.
+    for (QLayout* l : PageControl1->findChildren<QLayout*>())
+        l->invalidate();
+    // Each page on its own: a page of two columns cuts more than one of one.
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        QWidget* page = PageControl1->widget(i);
+        if (page->minimumSizeHint().width() <= maxW)
+            continue;
+        for (QComboBox* box : page->findChildren<QComboBox*>()) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(8);
+        }
+        for (int budget = maxW; budget > 24 && page->minimumSizeHint().width() > maxW; budget = budget * 4 / 5) {
+            ElideCaptions(page, budget);
+            for (QLayout* l : page->findChildren<QLayout*>())
+                l->invalidate();
+        }
+    }
+    ElideCaptions(ctrl_ok, kButtonW - 16);
+    ElideCaptions(ctrl_cancel, kButtonW - 16);
     const QSize need = PageControl1->minimumSizeHint();
-    const int tabs = PageControl1->tabBar()->sizeHint().width() + 2;
-    const int w = std::max({kPagesW, need.width(), tabs});
-    const int h = std::max(kPagesH, need.height());
+    const int tabs = qMin(PageControl1->tabBar()->sizeHint().width() + 2, maxW);
+    const int w = qMin(std::max({kPagesW, need.width(), tabs}), maxW);
+    const int h = qMin(std::max(kPagesH, need.height()), maxH - kGap - kButtonH - 1);
     PageControl1->setGeometry(0, 0, w, h);
     ctrl_cancel->setGeometry(0, h + kGap, kButtonW, kButtonH);
     ctrl_ok->setGeometry(w - kButtonW, h + kGap, kButtonW, kButtonH);
     setFixedSize(w, h + kGap + kButtonH + 1);
 }
 
+void TConfiguration::NameForAssistiveTools()
+{
+    // Fields whose caption is not their own text take the caption that
+    // stands beside them; without this, the tools name them after their
+    // group box or their current item.
+    auto name = [](QWidget* w, const QString& caption) { w->setAccessibleName(plainCaption(caption)); };
+    name(EditS1, ctrl_colors->Item(2)->text());
+    name(EditS2, ctrl_colors->Item(1)->text());
+    name(EditS3, ctrl_colors->Item(0)->text());
+    for (QWidget* w : {static_cast<QWidget*>(EditS1), static_cast<QWidget*>(EditS2), static_cast<QWidget*>(EditS3)})
+        w->setAccessibleDescription(QStringLiteral("%"));
+    name(ComboBox4, ctrl_colors->Item(4)->text());
+    TShape* const swatches[] = {ShapeS0, ShapeS1, ShapeS2, ShapeS3};
+    for (int i = 0; i < 4; ++i)
+        swatches[i]->setAccessibleName(plainCaption(ctrl_colors->title()) + u' ' + QString::number(i + 1));
+    name(ShapeUni, ctrl_colors->Item(3)->text());
+    name(ctrl_hide_dir, ctrl_autohide->text());
+    name(EditO1, ctrl_after_n_sec->text().trimmed() + u' ' + ctrl_sec->text());
+    name(Edit1, ctrl_refresh_every->text());
+    name(ctrl_refresh_unit, ctrl_refresh_every->text());
+    name(Edit2, ctrl_refresh_space_variation->text());
+    name(Edit3, ctrl_every->text());
+    name(TrackBar1, ctrl_test->title());
+    TrackBar1->setAccessibleDescription(Jauge_test->Libre());
+}
+
 int TConfiguration::ShowModal()
 {
     FormShow();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred, and wholly on the screen even when the frame is thick.
+    const QRect screen = availableScreen(this);
+    QPoint at = screen.center() - rect().center();
+    at.setX(qBound(screen.left(), at.x(), qMax(screen.left(), screen.right() - width())));
+    at.setY(qBound(screen.top(), at.y(), qMax(screen.top(), screen.bottom() - height())));
+    move(at);
     return exec() == mrOk ? mrOk : mrCancel;
 }
 
@@ -501,6 +640,8 @@ void TConfiguration::TrackBar1Change()
     const int pos = TrackBar1->value() / kTrackBytesPerPercent;
     Jauge_test->SetPosition(pos);
     Jauge_test->SetLibre(m_princ->ConvertTaille(TrackBar1->value()));
+    // The slider's number is bytes; assistive tools read the size as shown.
+    TrackBar1->setAccessibleDescription(Jauge_test->Libre());
 
     const int k = ctrl_colors->ItemIndex();
     if (k == 4) {

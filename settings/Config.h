@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QSpinBox>
 #include <functional>
 
@@ -52,17 +53,21 @@ private:
     TColor m_color = clWhite;
 };
 
-// An edit with its up-down: a spin box that takes digits only.
+// An edit with its up-down: a spin box that takes any digits up to its
+// length, and whose value is that number limited to its range.
 class TNumberEdit : public QSpinBox {
     Q_OBJECT
 public:
     explicit TNumberEdit(QWidget* parent = nullptr);
-    // The number the edit holds as typed; an edit without digits counts 0.
+    // The number the edit holds as typed, limited to the range; an edit
+    // without digits counts 0.
     int Number() const;
     void SetMaxLength(int length);
 
 protected:
     QValidator::State validate(QString& input, int& pos) const override;
+    int valueFromText(const QString& text) const override;
+    void fixup(QString& input) const override;
 };
 
 // The texture chooser: shows the texture strips of an image list instead of
@@ -121,7 +126,17 @@ public:
 
 private:
     void FitToContents();
+    // Cuts every caption in root wider than budget pixels with an
+    // ellipsis; the whole text stays in its tooltip and accessible name. A
+    // budget of 0 gives every caption back whole.
+    void ElideCaptions(QWidget* root, int budget);
+    void NameForAssistiveTools();
     TPrinc* m_princ;
+    struct Caption {
+        QString full;
+        QString shown;
+    };
+    QHash<QObject*, Caption> m_captions;
 };
 
 extern TConfiguration* Configuration;

@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QGroupBox>
+#include <QScreen>
 #include <QApplication>
 #include <QColorDialog>
 #include <QTimer>
@@ -60,19 +63,24 @@ bool sameSettings(const TSettings& a, const TSettings& b)
         && a.HidingZone == b.HidingZone && a.UseExplorer == b.UseExplorer && a.AutoLaunch == b.AutoLaunch;
 }
 
-// A language file beside the test executable for the life of the object.
+// A language file beside the test executable for the life of the object;
+// an empty one after it.
 class LanguageFile {
 public:
-    explicit LanguageFile(const QByteArray& body) : m_path(LanguageFileName(platform::ExecutablePath()))
+    explicit LanguageFile(const QByteArray& body) { Write("[Language]\n" + body); }
+    ~LanguageFile() { Write(""); }
+    static void Write(const QByteArray& content)
     {
-        QFile f(m_path);
+        QFile f(LanguageFileName(platform::ExecutablePath()));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write("[Language]\n" + body);
+            f.write(content);
     }
-    ~LanguageFile() { QFile::remove(m_path); }
-
-private:
-    QString m_path;
+    static void Copy(const QString& from)
+    {
+        QFile f(from);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        Write(f.readAll());
+    }
 };
 
 } // namespace
@@ -81,7 +89,10 @@ class TestConfig : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QFile::remove(LanguageFileName(platform::ExecutablePath())); }
+    // An empty file beside the executable rules over the shipped ones: the
+    // dialog keeps its form's texts, whatever the machine's language.
+    void init() { LanguageFile::Write(""); }
+    void cleanupTestCase() { QFile::remove(LanguageFileName(platform::ExecutablePath())); }
 
     void intervalShownAsCountAndUnit_data();
     void intervalShownAsCountAndUnit();
@@ -92,6 +103,8 @@ private slots:
     void hiddenAudioBitsPassThrough();
     void thresholdsKeptInOrder();
     void fieldsTakeDigitsOnly();
+    void typedNumbersLimitedToRange_data();
+    void typedNumbersLimitedToRange();
     void previewColours_data();
     void previewColours();
     void previewFollowsTypedThresholds();
@@ -109,6 +122,10 @@ private slots:
     void closedGateKeepsEarlierTexts();
     void fileTextsArePlain();
     void oneHostLinePerShowing();
+    void shippedFilesGiveEveryText_data();
+    void shippedFilesGiveEveryText();
+    void longTextsStayOnScreen();
+    void assistiveNamesAndToggles();
 
     void pagesRender();
 };
@@ -281,13 +298,59 @@ void TestConfig::fieldsTakeDigitsOnly()
     QCOMPARE(c.EditO1->text(), QString("7"));
     QTest::keyClicks(c.EditO1, "5");
     QCOMPARE(c.EditO1->value(), 75);
-    QTest::keyClicks(c.EditO1, "9");   // 759 is beyond the field's range
-    QCOMPARE(c.EditO1->value(), 75);
     c.ctrl_dynamic_refresh->setChecked(true);   // enables the hidden fields
     QVERIFY(c.Edit2->isEnabled());
     c.Edit2->selectAll();
     QTest::keyClicks(c.Edit2, "12345");
     QCOMPARE(c.Edit2->text(), QString("123"));
+}
+
+// Typed numbers beyond the range are limited to it, not dropped, and the
+// field shows the limit once left.
+void TestConfig::typedNumbersLimitedToRange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("value");
+    QTest::newRow("refresh count 0 gives 1") << "Edit1" << "0" << 1;
+    QTest::newRow("refresh count 75 gives 59") << "Edit1" << "75" << 59;
+    QTest::newRow("auto-hide 250 gives 100") << "EditO1" << "250" << 100;
+    QTest::newRow("auto-hide 000 gives 0") << "EditO1" << "000" << 0;
+    QTest::newRow("a fourth digit is refused") << "EditO1" << "1234" << 100;
+    QTest::newRow("top threshold 999 gives 100") << "EditS3" << "999" << 100;
+}
+
+void TestConfig::typedNumbersLimitedToRange()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, value);
+    TPrinc p;
+    prepare(p);
+    TConfiguration c(&p);
+    c.FormShow();
+    c.show();
+    auto* edit = c.findChild<TNumberEdit*>(field);
+    QVERIFY(edit);
+    c.PageControl1->setCurrentWidget(edit->parentWidget());
+    QVERIFY(edit->isEnabled());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed.left(3));
+    QCOMPARE(edit->value(), value);
+    QCOMPARE(edit->Number(), value);
+    // OK reads the limited number even while the field still shows the typed one.
+    c.Validation();
+    if (field == "Edit1")
+        QCOMPARE(p.Timer1->Interval(), unsigned(value) * 1000u);
+    if (field == "EditO1")
+        QCOMPARE(p.Timer2->Interval(), unsigned(value) * 1000u);
+    if (field == "EditS3")
+        QCOMPARE(p.Settings.Thresholds[2], quint8(value));
+    edit->interpretText();
+    QCOMPARE(edit->text(), QString::number(value));
+    c.hide();
 }
 
 // ----------------------------------------------------------------- preview
@@ -676,6 +739,131 @@ void TestConfig::oneHostLinePerShowing()
     const QString rest = tail.mid(1 + host.size());
     if (!rest.isEmpty())
         QVERIFY(rest.startsWith(QStringLiteral("   @ IP: ")));
+}
+
+void TestConfig::shippedFilesGiveEveryText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("launch");
+    QTest::addColumn<QString>("about");
+    QTest::newRow("French") << "dorvane.INI" << QString("&Lancement au démarrage de la session") << "Logiciel gratuit";
+    QTest::newRow("English") << "dorvane.en.INI" << QString("&Start with the session") << "Free software";
+}
+
+// Each shipped file opens the gate and has every key the dialog reads.
+void TestConfig::shippedFilesGiveEveryText()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, launch);
+    QFETCH(QString, about);
+    LanguageFile::Copy(qEnvironmentVariable("DORVANE_BINARY_DIR") + "/share/dorvane/" + file);
+    TPrinc p;
+    prepare(p);
+    TConfiguration c(&p);
+    c.FormShow();
+    QCOMPARE(c.ctrl_auto_launch->text(), launch);
+    QVERIFY(c.ctrl_about->text().contains(about));
+    QVERIFY(!c.windowTitle().contains("###"));
+    for (int i = 0; i < c.PageControl1->count(); ++i)
+        QVERIFY(!c.PageControl1->tabText(i).contains("###"));
+    for (QAbstractButton* b : c.findChildren<QAbstractButton*>())
+        QVERIFY2(!b->text().contains("###"), qPrintable(b->objectName()));
+    for (QGroupBox* g : c.findChildren<QGroupBox*>())
+        QVERIFY2(!g->title().contains("###"), qPrintable(g->objectName()));
+    for (QLabel* l : c.findChildren<QLabel*>())
+        QVERIFY2(!l->text().contains("###"), qPrintable(l->objectName()));
+    for (QComboBox* box : c.findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY2(!box->itemText(i).contains("###"), qPrintable(box->objectName()));
+}
+
+// Long texts from the language file: the dialog and its buttons stay on
+// the screen, and the whole texts stay readable in tooltips and names.
+void TestConfig::longTextsStayOnScreen()
+{
+    const QByteArray longText = QByteArray("&Long ") + QByteArray(74, 'x');
+    QByteArray body = "\"Settings\"=on\n";
+    for (const char* key : {"Settings window title", "Main", "Double click Open", "File manager", "Explorer",
+                            "Launch at Windows startup", "Display", "System", "Memory", "Batteries", "Drives",
+                            "Floppy disks", "Hard disks", "CDs /DVDs", "Mapped network drives", "Ramdisks",
+                            "Audio", "WAV volume", "Look & feel", "Colors", "3 Thresholds", "2 Thresholds",
+                            "1 Threshold", "Uniform", "Shading", "Test", "Options", "Stay on top", "Autohide",
+                            "On right", "On left", "On top", "On bottom", "after", "Sec.", "Status bar",
+                            "Refresh", "Refresh every", "seconds", "minutes", "hours", "About", "Ok", "Cancel"})
+        body += '"' + QByteArray(key) + "\"=" + longText + '\n';
+    LanguageFile file(body);
+    TPrinc p;
+    prepare(p);
+    TConfiguration c(&p);
+    QRect shown, okAt, cancelAt;
+    QTimer::singleShot(0, &c, [&] {
+        shown = c.frameGeometry();
+        okAt = QRect(c.ctrl_ok->mapToGlobal(QPoint(0, 0)), c.ctrl_ok->size());
+        cancelAt = QRect(c.ctrl_cancel->mapToGlobal(QPoint(0, 0)), c.ctrl_cancel->size());
+        c.ctrl_cancel->click();
+    });
+    QCOMPARE(c.ShowModal(), int(mrCancel));
+    const QRect screen = c.screen()->availableGeometry();
+    QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y())
+                                                    .arg(shown.width()).arg(shown.height())));
+    QVERIFY(screen.contains(okAt) && screen.contains(cancelAt));
+    QVERIFY(!okAt.intersects(cancelAt));
+    // Cut captions keep their whole text for tooltips and assistive tools.
+    QVERIFY(c.ctrl_on_top->text().size() < longText.size());
+    QCOMPARE(c.ctrl_on_top->toolTip(), QString::fromLatin1(longText).remove(u'&'));
+    QCOMPARE(c.ctrl_on_top->accessibleName(), QString::fromLatin1(longText).remove(u'&'));
+    // Every shown control still lies inside its page.
+    for (int i = 0; i < c.PageControl1->count(); ++i) {
+        QWidget* page = c.PageControl1->widget(i);
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(page) || w->window() != c.window() || w->parentWidget()->inherits("QAbstractSpinBox")
+                || w->parentWidget()->inherits("QComboBox"))
+                continue;
+            const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+            QVERIFY2(page->rect().contains(r), qPrintable(QStringLiteral("%1 %2 %3,%4 %5x%6 in %7x%8").arg(w->metaObject()->className(), w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(page->width()).arg(page->height())));
+        }
+    }
+    // Short texts afterwards are shown whole again.
+    LanguageFile::Write("[Language]\n\"Settings\"=on\n\"Stay on top\"=Tjrs &visible\n");
+    c.FormShow();
+    QCOMPARE(c.ctrl_on_top->text(), QString("Tjrs &visible"));
+    QVERIFY(c.ctrl_on_top->toolTip().isEmpty());
+}
+
+void TestConfig::assistiveNamesAndToggles()
+{
+    TPrinc p;
+    prepare(p);
+    TConfiguration c(&p);
+    c.FormShow();
+    // Fields are named after the captions beside them, not their group.
+    QCOMPARE(c.EditS1->accessibleName(), QString("1 Seuil"));
+    QCOMPARE(c.EditS3->accessibleName(), QString("3 Seuils"));
+    QCOMPARE(c.Edit1->accessibleName(), QString("Rafraichir toutes les"));
+    QCOMPARE(c.EditO1->accessibleName(), QString("au bout de Sec."));
+    QCOMPARE(c.ComboBox4->accessibleName(), QString("Dégradé"));
+    // The preview slider tells the size it stands for.
+    c.TrackBar1->setValue(41943040);
+    QCOMPARE(c.TrackBar1->accessibleDescription(), p.ConvertTaille(41943040));
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(c.TrackBar1);
+    QVERIFY(slider);
+    QCOMPARE(slider->text(QAccessible::Name), QString("Test"));
+    QCOMPARE(slider->text(QAccessible::Description), p.ConvertTaille(41943040));
+
+    // A toggle through the accessibility interface runs the click's handler:
+    // uniform mode shows its swatch and disables the thresholds at once.
+    QAccessibleInterface* uniform = QAccessible::queryAccessibleInterface(c.ctrl_colors->Item(3));
+    QVERIFY(uniform && uniform->actionInterface());
+    QCOMPARE(uniform->text(QAccessible::Name), QString("Uniforme"));
+    uniform->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(c.ctrl_colors->ItemIndex(), 3);
+    QVERIFY(!c.ShapeUni->isHidden());
+    QVERIFY(!c.EditS1->isEnabled());
+    QCOMPARE(c.Jauge_test->CoulBarre(), kBand[4]);
+    QAccessibleInterface* autohide = QAccessible::queryAccessibleInterface(c.ctrl_autohide);
+    const bool before = c.EditO1->isEnabled();
+    autohide->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(c.EditO1->isEnabled(), !before);
 }
 
 // ------------------------------------------------------------------ looks

@@ -323,9 +323,10 @@ void CopyTest::writeFailureKeepsOldFile_data()
 {
     QTest::addColumn<int>("err");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("disk full") << ENOSPC << "not enough free space";
-    QTest::newRow("i/o error") << EIO << "input/output error";
-    QTest::newRow("permission") << EACCES << "Permission denied";
+    const platform::CopyTexts t;
+    QTest::newRow("disk full") << ENOSPC << t.noSpace;
+    QTest::newRow("i/o error") << EIO << t.ioError;
+    QTest::newRow("permission") << EACCES << t.denied;
 }
 
 void CopyTest::writeFailureKeepsOldFile()
@@ -388,7 +389,7 @@ void CopyTest::folderIntoItselfRefused()
     if (refused) {
         QCOMPARE(r, CopyResult::Failed);
         QCOMPARE(ui.s->errors.size(), 1);
-        QVERIFY2(ui.s->errors.first().contains("into itself"), qPrintable(ui.s->errors.first()));
+        QCOMPARE(ui.s->errors.first(), platform::CopyTexts().intoItself.arg("src"));
         QCOMPARE(allEntries(tmp.filePath(destination)), before);
     } else {
         QCOMPARE(r, CopyResult::Done);
@@ -401,9 +402,10 @@ void CopyTest::realDiskFullOrReadOnly_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("targetExists");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("fills up, new file") << false << false << "not enough free space";
-    QTest::newRow("fills up, replacing") << false << true << "not enough free space";
-    QTest::newRow("read-only medium") << true << true << "read-only";
+    const platform::CopyTexts t;
+    QTest::newRow("fills up, new file") << false << false << t.noSpace;
+    QTest::newRow("fills up, replacing") << false << true << t.noSpace;
+    QTest::newRow("read-only medium") << true << true << t.readOnly;
 }
 
 void CopyTest::realDiskFullOrReadOnly()
@@ -517,19 +519,20 @@ void CopyTest::dialogsAnswerFromGuiThread()
 
     CopyQueue queue;
     QSignalSpy finished(&queue, &CopyQueue::finished);
-    press = "&Skip";
+    const platform::CopyTexts t;
+    press = t.skip;
     queue.enqueue({tmp.filePath("a")}, dst, std::make_unique<DialogCopyUi>(nullptr));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.at(0).at(0).value<CopyResult>(), CopyResult::Done);
     QCOMPARE(readFile(dst + "/a"), QByteArray("old"));
-    QVERIFY(!seen.isEmpty() && seen.first().contains("\u201ca\u201d already exists"));
+    QVERIFY(!seen.isEmpty() && seen.first() == t.replaceQuestion.arg("a", dst));
 
     seen.clear();
     press = "OK";
     queue.enqueue({tmp.filePath("a")}, tmp.filePath("missing"), std::make_unique<DialogCopyUi>(nullptr));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(finished.at(1).at(0).value<CopyResult>(), CopyResult::Failed);
-    QVERIFY(!seen.isEmpty() && seen.first().contains("not available"));
+    QVERIFY(!seen.isEmpty() && seen.first() == t.destinationMissing.arg(tmp.filePath("missing")));
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 // The settings store over its file, and the Run key over autostart entries.
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
+#include "platform/UserTexts.h"
 #include "platform/linux/RegistryFile.h"
 
 #include <QDateTime>
@@ -310,7 +311,8 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes[0].contains(storePath()), qPrintable(m_boxes[0]));
         if (line > 0)
-            QVERIFY2(m_boxes[0].contains(QStringLiteral("line %1").arg(line)), qPrintable(m_boxes[0]));
+            QVERIFY2(m_boxes[0].contains(platform::storeTexts().atLine.arg(storePath(), QString::number(line))),
+                     qPrintable(m_boxes[0]));
 
         TRegistry reg;   // the store went on from empty
         QVERIFY(reg.OpenKey(kKey, false));
