@@ -4,6 +4,7 @@
 #include "main/Principal.h"
 #include "measure/BarColors.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QFontDatabase>
@@ -51,6 +52,30 @@ public:
 private:
     TTextureComboBox* m_combo;
 };
+
+// Assistive tools on Linux name a combo box after its current item; the
+// texture chooser's items are bare numbers, so it tells its caption as its
+// name and the number as its value.
+class TTextureComboAccessible : public QAccessibleWidget {
+public:
+    explicit TTextureComboAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        if (t == QAccessible::Value)
+            return static_cast<const QComboBox*>(widget())->currentText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* textureComboAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TTextureComboBox") && object && object->isWidgetType())
+        return new TTextureComboAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -185,6 +210,8 @@ void TNumberEdit::fixup(QString& input) const
 
 TTextureComboBox::TTextureComboBox(QWidget* parent) : QComboBox(parent)
 {
+    static const bool installed = (QAccessible::installFactory(textureComboAccessible), true);
+    (void)installed;
     setItemDelegate(new TTextureDelegate(this));
 }
 

@@ -5,6 +5,7 @@
 #include "settings/IniFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -22,12 +23,15 @@ QString existing(const QString& path)
     const QDir dir = fi.dir();
     if (!dir.exists())
         return {};
-    // Name filters compare without regard to case; System lists special
-    // files too, which the reader then treats as unreadable.
-    const QStringList found = dir.entryList({fi.fileName()}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-    for (const QString& name : found)
-        if (name.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
+    // Compared one by one: the name may hold characters that a name filter
+    // would take as wildcards. Special files count too; the reader then
+    // treats them as unreadable.
+    QDirIterator it(dir.path(), QDir::Files | QDir::System | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+            return it.filePath();
+    }
     return {};
 }
 

@@ -841,7 +841,10 @@ void TestConfig::assistiveNamesAndToggles()
     QCOMPARE(c.EditS3->accessibleName(), QString("3 Seuils"));
     QCOMPARE(c.Edit1->accessibleName(), QString("Rafraichir toutes les"));
     QCOMPARE(c.EditO1->accessibleName(), QString("au bout de Sec."));
-    QCOMPARE(c.ComboBox4->accessibleName(), QString("Dégradé"));
+    QAccessibleInterface* textures = QAccessible::queryAccessibleInterface(c.ComboBox4);
+    QVERIFY(textures);
+    QCOMPARE(textures->text(QAccessible::Name), QString("Dégradé"));
+    QCOMPARE(textures->text(QAccessible::Value), QString("1"));
     // The preview slider tells the size it stands for.
     c.TrackBar1->setValue(41943040);
     QCOMPARE(c.TrackBar1->accessibleDescription(), p.ConvertTaille(41943040));
