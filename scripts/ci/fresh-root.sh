@@ -43,7 +43,7 @@ inside() {
     in_root() { chroot "$root" "${envv[@]}" "$@"; }
     local t0 t1 t2 t3
     t0=$(date +%s)
-    in_root git -c advice.detachedHead=false clone -q /tmp/dorvane.bundle /home/user/dorvane
+    in_root git -c advice.detachedHead=false -c init.defaultBranch=main clone -q /tmp/dorvane.bundle /home/user/dorvane
     local src=/home/user/dorvane
     local tree=$root$src
 
