@@ -25,7 +25,7 @@ inside() {
     local root=$1 suite=$2 logs=$3
     local -a envv=(env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
     [ -n "${JOBS:-}" ] && envv+=("JOBS=$JOBS")
-    local mounted=0
+    mounted=0
     unmount() {
         [ "$mounted" = 1 ] || return 0
         umount -R "$root" 2>/dev/null || umount -R -l "$root"
