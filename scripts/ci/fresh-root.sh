@@ -51,7 +51,7 @@ inside() {
     if [ "$suite" = bookworm ]; then
         echo "== $suite: scripts/run.sh (until its screenshot, then Ctrl+C)"
         # setsid: run.sh leads a process group, as a command at a terminal does.
-        chroot "$root" "${envv[@]}" setsid sh -c "cd $src && exec sh scripts/run.sh" >"$logs/run.log" 2>&1 &
+        chroot "$root" "${envv[@]}" setsid sh -c "cd $src && exec scripts/run.sh" >"$logs/run.log" 2>&1 &
         local run=$! waited=0
         until [ -s "$tree/build/screenshot.png" ] && grep -q 'Press Ctrl+C' "$logs/run.log"; do
             if ! kill -0 "$run" 2>/dev/null || [ "$waited" -ge 900 ]; then
@@ -87,7 +87,7 @@ inside() {
     echo "== $suite: scripts/test.sh"
     t2=$(date +%s)
     local rc=0
-    in_root sh -c "cd $src && sh scripts/test.sh" >"$logs/test.log" 2>&1 || rc=$?
+    in_root sh -c "cd $src && scripts/test.sh" >"$logs/test.log" 2>&1 || rc=$?
     t3=$(date +%s)
     local closing
     closing=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/test.log" | tail -n 1 || true)
