@@ -22,7 +22,7 @@ set -euo pipefail
 inside() {
     # Runs as PID 1 of its own PID and mount namespaces: when it ends, every
     # process still in the root ends too and the mounts go with the namespace.
-    local root=$1 suite=$2 logs=$3
+    root=$1 suite=$2 logs=$3   # global: the exit trap needs them
     local -a envv=(env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
     [ -n "${JOBS:-}" ] && envv+=("JOBS=$JOBS")
     mounted=0
