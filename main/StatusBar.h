@@ -6,6 +6,7 @@
 #include <QList>
 
 class TStatusBar : public QFrame {
+    Q_OBJECT
 public:
     explicit TStatusBar(QWidget* parent);
     int PanelCount() const { return int(m_panels.size()); }

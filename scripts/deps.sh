@@ -1,13 +1,22 @@
 #!/bin/sh
-# Installs the Debian packages Dorvane needs, when they are missing.
-# Usage: scripts/deps.sh run|test
+# Installs the Debian packages a command needs, when they are missing.
+# Usage: scripts/deps.sh run|test|bench|fresh-root
+#   run         scripts/run.sh: build Dorvane, run it on a virtual display
+#   test        scripts/test.sh: build everything, run the whole suite
+#   bench       the benchmarks and bench/footprint.sh (README, Measuring)
+#   fresh-root  the host tools of the fresh-machine CI stage (scripts/ci/fresh-root.sh)
 set -eu
 build_pkgs="cmake g++ make pkg-config file dpkg-dev qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins libgl-dev libmount-dev libblkid-dev libasound2-dev libxcb1-dev fonts-dejavu-core"
-run_pkgs="xvfb xauth imagemagick x11-utils"
+run_pkgs="xvfb imagemagick x11-utils"
 test_pkgs="xvfb xauth x11-utils fluxbox fuse3 libfuse3-dev e2fsprogs pulseaudio pulseaudio-utils libasound2-plugins alsa-utils desktop-file-utils appstream util-linux dbus"
+bench_pkgs="libbenchmark-dev xvfb x11-utils imagemagick"
+fresh_root_pkgs="mmdebstrap git ca-certificates util-linux"
 case "${1:-test}" in
   run) want="$build_pkgs $run_pkgs" ;;
-  *) want="$build_pkgs $test_pkgs" ;;
+  test) want="$build_pkgs $test_pkgs" ;;
+  bench) want="$build_pkgs $bench_pkgs" ;;
+  fresh-root) want="$fresh_root_pkgs" ;;
+  *) echo "usage: scripts/deps.sh run|test|bench|fresh-root" >&2; exit 2 ;;
 esac
 missing=""
 for p in $want; do
@@ -15,6 +24,16 @@ for p in $want; do
 done
 [ -z "$missing" ] && exit 0
 echo "Installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=""
+elif command -v sudo >/dev/null 2>&1; then
+  sudo="sudo"
+else
+  echo "deps.sh: these packages are missing and there is no sudo; as root run:" >&2
+  echo "  apt-get install --no-install-recommends$missing" >&2
+  exit 1
+fi
+# Waits for another apt or dpkg run instead of failing on its lock.
+lock="-o DPkg::Lock::Timeout=600"
+$sudo apt-get $lock update -qq
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get $lock install -y -qq --no-install-recommends $missing

@@ -1,34 +1,93 @@
 #!/bin/sh
-# Builds Dorvane and starts it. Without a display, starts it on a virtual
-# X display, writes build/screenshot.png after a few seconds and keeps it
-# running until interrupted.
+# Builds Dorvane and starts it.
+# With a display (DISPLAY or WAYLAND_DISPLAY set) it runs there as any
+# program does. Without one it starts a virtual X display and runs Dorvane
+# there with a private settings home in a temporary folder (so trying it
+# writes nothing to your own settings or autostart folder), writes
+# build/screenshot.png and keeps running until Ctrl+C.
+# JOBS sets the parallel build jobs (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh run
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=OFF
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# DORVANE_TESTS is left as the folder has it: scripts/test.sh shares build/.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs" --target dorvane gaugedemo
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/dorvane
 fi
-display=":$(( $$ % 400 + 100 ))"
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-run.XXXXXX")
-  export XDG_RUNTIME_DIR
-fi
-# Its own session, so that Ctrl+C reaches Dorvane (which then saves its
-# settings) and not the display it still needs while it does.
-pidfile="$XDG_RUNTIME_DIR/xvfb.pid"
-setsid sh -c 'echo $$ > "$1"; exec Xvfb "$2" -screen 0 1280x800x24 -nolisten tcp' sh "$pidfile" "$display" >/dev/null 2>&1 &
-sleep 1
-xvfb=$(cat "$pidfile")
-trap 'kill $dorvane 2>/dev/null; wait $dorvane; kill $xvfb 2>/dev/null; exit 0' INT TERM
-DISPLAY="$display" build/bin/dorvane &
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-run.XXXXXX")
+xvfb=""
+dorvane=""
+stop() {
+  if [ -n "$dorvane" ]; then
+    kill "$dorvane" 2>/dev/null || true
+    wait "$dorvane" 2>/dev/null || true
+  fi
+  dorvane=""
+}
+cleanup() {
+  stop
+  # Only after Dorvane: it saves its settings while the display is still there.
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    while kill -0 "$xvfb" 2>/dev/null; do sleep 0.1; done
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'stop; exit 0' INT TERM
+
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients. Its own session keeps Ctrl+C away from it, so Dorvane still has
+# its display while it saves its settings.
+setsid sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$tmp/xvfb.pid" \
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+display=""
+tries=0
+while [ -z "$display" ]; do
+  display=$(head -n 1 "$tmp/display" 2>/dev/null || true)
+  [ -n "$display" ] && break
+  [ -s "$tmp/xvfb.pid" ] && xvfb=$(cat "$tmp/xvfb.pid")
+  tries=$((tries + 1))
+  if [ "$tries" -gt 100 ] || { [ -n "$xvfb" ] && ! kill -0 "$xvfb" 2>/dev/null; }; then
+    echo "run.sh: the virtual X display (Xvfb) could not start:" >&2
+    sed 's/^/  /' "$tmp/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+xvfb=$(cat "$tmp/xvfb.pid")
+display=":$display"
+
+mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/state" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+DISPLAY="$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
+  XDG_CACHE_HOME="$tmp/cache" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" \
+  build/bin/dorvane &
 dorvane=$!
-sleep 4
-# The window itself when it can be found, else the whole screen.
-id=$(DISPLAY="$display" xwininfo -name "Dorvane V1.1" 2>/dev/null | awk '/Window id:/ {print $4}')
+
+# The window itself when it shows up, else the whole screen.
+id=""
+tries=0
+while [ -z "$id" ] && [ "$tries" -lt 20 ] && kill -0 "$dorvane" 2>/dev/null; do
+  sleep 0.5
+  tries=$((tries + 1))
+  id=$(DISPLAY="$display" xwininfo -name "Dorvane V1.1" 2>/dev/null | awk '/Window id:/ {print $4}')
+done
+if ! kill -0 "$dorvane" 2>/dev/null; then
+  rc=0
+  wait "$dorvane" || rc=$?
+  dorvane=""
+  echo "run.sh: Dorvane ended on its own (exit status $rc) before its screenshot" >&2
+  exit 1
+fi
+sleep 1   # its first measurements
 DISPLAY="$display" import -window "${id:-root}" build/screenshot.png
-echo "Dorvane runs on the virtual display $display; screenshot written to build/screenshot.png. Press Ctrl+C to stop."
-wait $dorvane || true
-kill $xvfb 2>/dev/null || true
+echo "Dorvane runs on the virtual display $display with a private settings home in $tmp;"
+echo "screenshot written to build/screenshot.png. Press Ctrl+C to stop."
+rc=0
+wait "$dorvane" || rc=$?
+dorvane=""
+exit "$rc"

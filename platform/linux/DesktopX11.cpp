@@ -147,7 +147,8 @@ void SetNoTaskbarEntry(QWidget* window)
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     window->winId();
-    if (!window->findChild<SkipTaskbarKeeper*>(QStringLiteral("dorvane-skip-taskbar"), Qt::FindDirectChildrenOnly))
+    // By name: the keeper has no meta-object of its own to cast to.
+    if (!window->findChild<QObject*>(QStringLiteral("dorvane-skip-taskbar"), Qt::FindDirectChildrenOnly))
         new SkipTaskbarKeeper(window);
     apply(window, window->isVisible());
 }

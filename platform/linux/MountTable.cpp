@@ -8,6 +8,7 @@
 #include <libmount.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -257,6 +258,16 @@ QList<DriveMount> selectDriveMounts(const QList<MountEntry>& entries)
         }
         byFilesystem.insert(fsKey, out.size());
         out.append(d);
+    }
+    // In a plain chroot or some containers "/" is no mount point of this
+    // table, yet the filesystem holding it is there and statvfs("/") answers.
+    const bool haveRoot = std::any_of(out.cbegin(), out.cend(),
+                                      [](const DriveMount& m) { return m.cls == MountClass::Root; });
+    if (!haveRoot) {
+        DriveMount d;
+        d.entry.root = d.entry.mountPoint = QStringLiteral("/");
+        d.cls = MountClass::Root;
+        out.prepend(d);
     }
     return out;
 }

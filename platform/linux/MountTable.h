@@ -41,6 +41,7 @@ struct DriveMount {
 
 // The drive mounts in table order: pseudo and system mounts, images, layers,
 // bind mounts of files or subfolders, hidden mounts and repeats left out.
+// There is always one Root mount on "/", from the table or standing in for it.
 QList<DriveMount> selectDriveMounts(const QList<MountEntry>& entries);
 
 bool isRemoteFsType(const QString& fsType);

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <chrono>
 #include <memory>
 #include <unistd.h>
@@ -87,7 +88,7 @@ private slots:
         QVERIFY(platform::SystemTimeToFileTime(st, &ft));
         const qint64 ms = ft / 10000 - 11644473600000LL;
         QVERIFY2(ms >= before - 1 && ms <= after + 1, qPrintable(QString::number(ms - before)));
-        QCOMPARE(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date().dayOfWeek() % 7, int(u16(b, 40)));
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).date().dayOfWeek() % 7, int(u16(b, 40)));
 
         const qint64 obj = u32(b, 24);
         QCOMPARE(u32(b, obj + 12), 238u);

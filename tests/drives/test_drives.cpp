@@ -155,6 +155,8 @@ private slots:
             "C 3 /", "D 3 /mnt/bk", "E 3 /mnt/tab\tand\nnewline", "F 3 /mnt/back\\slash", "G 3 /mnt/hidden"};
         QTest::newRow("btrfs subvolumes, zfs") << "btrfs.mountinfo" << QStringList{
             "C 3 /", "D 3 /home", "E 3 /mnt/pool"};
+        // "/" is no mount point of a plain chroot's table; its filesystem is still C
+        QTest::newRow("plain chroot") << "chroot.mountinfo" << QStringList{"C 3 /", "D 2 /media/usb"};
     }
 
     void fixtureTables()
@@ -414,6 +416,50 @@ private slots:
         QCOMPARE(free, 1'000'000'000ull * 4096);
         QCOMPARE(avail, 900'000'000ull * 4096);
         QVERIFY(!drives.GetDiskFreeSpaceEx("C:\\", avail, total, free));
+    }
+
+    void rootWithoutMountEntry_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("plain chroot") << fixture("chroot.mountinfo") << "CD";
+        QTest::newRow("no table at all") << QString("/nonexistent/mountinfo") << "C";
+    }
+
+    // Measured on "/" itself, the only path known to be on that filesystem.
+    void rootWithoutMountEntry()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, letters);
+        LinuxDrives::Options o = fixtureOptions("chroot.mountinfo");
+        o.mountInfoPath = table;
+        auto asked = std::make_shared<QStringList>();
+        o.statvfs = [asked](const char* path, struct statvfs* out) {
+            asked->append(QString::fromLocal8Bit(path));
+            *out = {};
+            out->f_frsize = 4096;
+            out->f_blocks = 2000;
+            out->f_bfree = 700;
+            out->f_bavail = 600;
+            return 0;
+        };
+        LinuxDrives drives(o);
+        const quint32 mask = drives.GetLogicalDrives();
+        quint32 want = 0;
+        for (QChar l : letters)
+            want |= 1u << (l.unicode() - 'A');
+        QCOMPARE(mask, want);
+        QCOMPARE(drives.GetDriveType("C:\\"), unsigned(DRIVE_FIXED));
+        QCOMPARE(drives.MountPoint('C'), QString("/"));
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("C:\\", name));
+        QCOMPARE(name, QString("/"));
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx("C:\\", avail, total, free));
+        QCOMPARE(*asked, QStringList{"/"});
+        QCOMPARE(total, 2000ull * 4096);
+        QCOMPARE(free, 700ull * 4096);
+        QCOMPARE(avail, 600ull * 4096);
     }
 
     void hangingShareDoesNotBlock()

@@ -35,7 +35,8 @@ desc_lines=$(field Description | wc -l)
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u)
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 qt6-qpa-plugins \
          libasound2 libmount1 libblkid1 libxcb1 libc6 libstdc++6; do
-    echo "$depends" | grep -qxF "$p" || fail "Depends lacks $p: $(field Depends)"
+    # Debian 13 renamed some libraries for the 64-bit time_t move (libasound2t64).
+    echo "$depends" | grep -qx -e "$p" -e "${p}t64" || fail "Depends lacks $p: $(field Depends)"
 done
 # Every dependency has to be a real package: the build machine has them all,
 # since it links against them.

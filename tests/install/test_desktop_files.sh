@@ -17,7 +17,11 @@ else
     echo "note: desktop-file-validate not found (desktop-file-utils), desktop entry not validated"
 fi
 if has appstreamcli; then
-    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+    # Dorvane has no homepage to name; AppStream 1.0 (Debian 13) warns about
+    # that, older versions do not know the tag.
+    override=--override=url-homepage-missing=info
+    appstreamcli validate --no-net "$override" /dev/null 2>&1 | grep -q 'not recognized' && override=
+    appstreamcli validate --no-net ${override:+"$override"} "$metainfo" || fail "appstreamcli rejects the metainfo"
     validated=1
 else
     echo "note: appstreamcli not found (appstream), metainfo not validated"

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/mount.h>
 #include <sys/stat.h>
