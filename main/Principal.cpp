@@ -1,4 +1,5 @@
 #include "main/Principal.h"
+#include "main/Caption.h"
 #include "main/DropList.h"
 
 #include "platform/Desktop.h"
@@ -61,9 +62,14 @@ TPrinc::TPrinc(QWidget* owner)
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
+    // Natively on Wayland, Qt's own decorations would bring minimise,
+    // maximise and resizing: the window draws its tool caption itself.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        setWindowFlag(Qt::FramelessWindowHint);
+        m_caption = new TCaption(this);
+    }
     placeAt(QPoint(894, 748));
-    resize(104, 96);
-    m_outerSize = QSize(104, 96);
+    resize(104, 96 + clientTop());
     setMouseTracking(true);
 
     Timer1 = new TTimer(this, 5000, true);
@@ -195,90 +201,92 @@ void TPrinc::SetFormStyleOnTop(bool onTop)
         show();
 }
 
-QMargins TPrinc::windowFrame() const
+QMargins TPrinc::platformFrame() const
 {
-    // The window's own handle knows the frame as soon as the window manager
-    // has reported it; the widget's cached frame may lag behind.
-    const QWindow* w = windowHandle();
-    return w ? w->frameMargins() : QMargins();
+    return platform::WindowFrame(this);
 }
 
-int TPrinc::Left() const { return geometry().x() - windowFrame().left(); }
-int TPrinc::Top() const { return geometry().y() - windowFrame().top(); }
+int TPrinc::clientTop() const
+{
+    return m_caption ? TCaption::Height : 0;
+}
+
+QMargins TPrinc::windowFrame() const
+{
+    return platformFrame() + QMargins(0, clientTop(), 0, 0);
+}
+
+int TPrinc::Left() const { return geometry().x() - platformFrame().left(); }
+int TPrinc::Top() const { return geometry().y() - platformFrame().top(); }
 void TPrinc::SetLeft(int left) { placeAt(QPoint(left, Top())); }
 void TPrinc::SetTop(int top) { placeAt(QPoint(Left(), top)); }
 
 int TPrinc::Width() const
 {
     const QMargins m = windowFrame();
-    return width() + m.left() + m.right();
+    return ClientWidth() + m.left() + m.right();
 }
 
 int TPrinc::Height() const
 {
     const QMargins m = windowFrame();
-    return height() + m.top() + m.bottom();
+    return ClientHeight() + m.top() + m.bottom();
 }
 
 int TPrinc::ClientWidth() const { return width(); }
-int TPrinc::ClientHeight() const { return height(); }
+int TPrinc::ClientHeight() const { return height() - clientTop(); }
+
+void TPrinc::SetClientWidth(int w)
+{
+    resize(qMax(0, w), height());
+}
+
+void TPrinc::SetClientHeight(int h)
+{
+    resize(width(), qMax(0, h) + clientTop());
+}
 
 void TPrinc::placeAt(QPoint where)
 {
     m_wantPos = where;
-    const QMargins m = windowFrame();
+    const QMargins m = platformFrame();
     setGeometry(QRect(where + QPoint(m.left(), m.top()), size()));
 }
 
-void TPrinc::SetWidth(int w)
+void TPrinc::keepFramePlace()
 {
-    m_outerSize.setWidth(w);
-    applyOuterSize();
-}
-
-void TPrinc::SetHeight(int h)
-{
-    m_outerSize.setHeight(h);
-    applyOuterSize();
-}
-
-void TPrinc::applyOuterSize()
-{
-    // The layout speaks of the outer size; the client is that less the
-    // frame the window manager adds (none without a window manager).
-    const QMargins m = windowFrame();
-    const QSize client(qMax(0, m_outerSize.width() - m.left() - m.right()),
-                       qMax(0, m_outerSize.height() - m.top() - m.bottom()));
-    if (client != size())
-        resize(client);
-    // Before the frame was known the client stood where the frame should
-    // be; once it is known, put the frame there, so that the position saved
-    // at exit is the one asked for.
-    if (!m_framePlaced && isVisible() && !m.isNull()) {
-        m_framePlaced = true;
-        if (QPoint(Left(), Top()) != m_wantPos)
-            placeAt(m_wantPos);
-    }
+    // A manager that gave no estimate of its frame framed the window around
+    // a client placed where the frame should be; once the frame is known,
+    // put the frame there, so that the position saved at exit is the one
+    // asked for.
+    if (m_framePlaced || !isVisible())
+        return;
+    if (windowFrame().isNull())
+        return;
+    m_framePlaced = true;
+    if (QPoint(Left(), Top()) != m_wantPos)
+        placeAt(m_wantPos);
 }
 
 void TPrinc::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     m_framePlaced = false;
-    applyOuterSize();
+    keepFramePlace();
     // Window managers report the frame a little after the window is mapped,
     // not always with a move or resize of our own.
     for (int ms : {50, 250, 1000})
-        QTimer::singleShot(ms, this, [this] { applyOuterSize(); });
+        QTimer::singleShot(ms, this, [this] { keepFramePlace(); });
 }
 
 bool TPrinc::event(QEvent* e)
 {
     const bool r = QWidget::event(e);
-    // The frame becomes known only once the window manager has framed the
-    // window; keep the outer size then.
-    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate)
-        applyOuterSize();
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate) {
+        if (m_framePlaced && e->type() == QEvent::Move)
+            m_wantPos = QPoint(Left(), Top());   // moved by the user or the manager
+        keepFramePlace();
+    }
     return r;
 }
 
@@ -287,7 +295,7 @@ bool TPrinc::event(QEvent* e)
 void TPrinc::BuildGaugeSet()
 {
     LayoutHeight = 27;
-    SetWidth(125);
+    SetClientWidth(125 - DesignedFrameWidth);
     const quint32 mask = Settings.DisplayMask;
     if (mask & ShowMemory)
         AddGauge('@', 5);
@@ -347,11 +355,14 @@ void TPrinc::BuildGaugeSet()
         StatusBar->AddPanel();
         StatusBar->AddPanel();
         StatusBar->SetPanelWidth(0, 75);
+        takeOwnMoves(StatusBar);
+        for (int i = 0; i < StatusBar->PanelCount(); ++i)
+            takeOwnMoves(StatusBar->Panel(i));
         LayoutHeight += 15;
     }
 
     LayoutHeight -= 4;
-    SetHeight(LayoutHeight);
+    SetClientHeight(LayoutHeight - DesignedFrameHeight);
     if (StatusBar) {
         dockStatusBar();   // the size may not have changed: no resize event then
         StatusBar->show();
@@ -369,6 +380,8 @@ void TPrinc::dockStatusBar()
 void TPrinc::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    if (m_caption)
+        m_caption->setGeometry(0, 0, width(), TCaption::Height);
     dockStatusBar();
 }
 
@@ -379,7 +392,7 @@ void TPrinc::AddGauge(char kind, int iconIndex)
     GaugeList.append(g);
     g->setFont(SmallFont());
     g->SetFollowPalette(true);   // black texts, or the theme's on a dark one
-    g->setGeometry(0, 32 * (int(GaugeList.size()) - 1), 120, 32);
+    g->setGeometry(0, clientTop() + 32 * (int(GaugeList.size()) - 1), 120, 32);
     LayoutHeight += 32;
     g->Tag = iconIndex;
     if (kind == '@') {
@@ -409,10 +422,11 @@ void TPrinc::AddGauge(char kind, int iconIndex)
 void TPrinc::AddVolumeRow(const QString& shortName, int volumeCode)
 {
     const int G = int(GaugeList.size());
+    const int top = clientTop();
     auto* bar = new TTrackBar(this);
     VolumeList.append(bar);
     const int k = int(VolumeList.size());
-    bar->setGeometry(20, 32 * G + 17 * k - 15, 95, 15);
+    bar->setGeometry(20, top + 32 * G + 17 * k - 15, 95, 15);
     bar->Tag = volumeCode;
     bar->setRange(0, 100);
     bar->setTickInterval(10);
@@ -424,15 +438,18 @@ void TPrinc::AddVolumeRow(const QString& shortName, int volumeCode)
 
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    frame->setGeometry(0, 32 * G + 17 * k - 17, 120, 19);
-    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame->setGeometry(0, top + 32 * G + 17 * k - 17, 120, 19);
 
     auto* label = new QLabel(shortName, this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(SmallFont());
-    label->move(3, 32 * G + 17 * k - 12);
+    label->move(3, top + 32 * G + 17 * k - 12);
     label->adjustSize();
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The whole band is the row's: frame, label and track bar keep their
+    // mouse moves from the window below.
+    takeOwnMoves(frame);
+    takeOwnMoves(label);
+    takeOwnMoves(bar);
 
     frame->lower();
     frame->show();
@@ -530,8 +547,9 @@ QPoint ShownPosition(int zone, QSize screen, QPoint pos, QSize outer)
 void TPrinc::Timer2Timer()
 {
     placeAt(HiddenPosition(Settings.HidingZone, platform::PrimaryScreenSize(), QPoint(Left(), Top()),
-                           QSize(Width(), Height()), size(), windowFrame()));
+                           QSize(Width(), Height()), QSize(ClientWidth(), ClientHeight()), windowFrame()));
     Timer2->SetEnabled(false);
+    Hidden = true;
     FormMouseMoveBound = true;
     for (TJaugeRix* g : GaugeList)
         g->OnMouseMove = [this](TDefautJaugeRix*, Qt::MouseButtons, int, int) { FormMouseMove(); };
@@ -542,6 +560,7 @@ void TPrinc::ShowAtEdge(bool arm)
     placeAt(ShownPosition(Settings.HidingZone, platform::PrimaryScreenSize(), QPoint(Left(), Top()),
                           QSize(Width(), Height())));
     Timer2->SetEnabled(arm);
+    Hidden = false;
     FormMouseMoveBound = false;
     for (TJaugeRix* g : GaugeList)
         g->OnMouseMove = nullptr;
@@ -550,6 +569,23 @@ void TPrinc::ShowAtEdge(bool arm)
 void TPrinc::FormMouseMove()
 {
     ShowAtEdge(Settings.AutoHide);
+}
+
+void TPrinc::takeOwnMoves(QWidget* w)
+{
+    w->setMouseTracking(true);
+    w->setAttribute(Qt::WA_NoMousePropagation);
+    w->installEventFilter(this);
+}
+
+bool TPrinc::eventFilter(QObject* watched, QEvent* e)
+{
+    // Volume rows and the status bar: their moves never reach the window.
+    // While hidden they still bring it back: at the top edge the strip left
+    // on screen may be nothing but these rows.
+    if (e->type() == QEvent::MouseMove && Hidden)
+        FormMouseMove();
+    return QWidget::eventFilter(watched, e);
 }
 
 void TPrinc::mouseMoveEvent(QMouseEvent* e)
@@ -608,7 +644,8 @@ void TPrinc::HandleDrop(const QStringList& localFiles, int y)
         for (TJaugeRix* g : GaugeList) {
             if (!IsDriveKind(g->Lettre))
                 continue;
-            if (g->y() <= y && y < g->y() + g->height()) {
+            const int top = g->y() - clientTop();
+            if (top <= y && y < top + g->height()) {
                 platform::shell().CopyFiles(this, QStringList{file},
                                             QString(QChar::fromLatin1(g->Lettre)) + QStringLiteral(":\\"));
                 break;
@@ -636,7 +673,7 @@ void TPrinc::dropEvent(QDropEvent* e)
     if (files.isEmpty())
         return;
     e->acceptProposedAction();
-    HandleDrop(files, e->position().toPoint().y());
+    HandleDrop(files, e->position().toPoint().y() - clientTop());
 }
 
 // ---------------------------------------------------------- device changes

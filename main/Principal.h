@@ -15,6 +15,7 @@
 
 class QFrame;
 class QLabel;
+class TCaption;
 namespace platform { class DeviceMonitor; }
 
 // The main window's gauge: adds the kind code and the drive's root path.
@@ -63,12 +64,12 @@ public:
     int Top() const;
     void SetLeft(int left);
     void SetTop(int top);
-    int Width() const;                        // outer width
+    int Width() const;                        // outer width: client and real frame
     int Height() const;                       // outer height
-    void SetWidth(int width);
-    void SetHeight(int height);
     int ClientWidth() const;
     int ClientHeight() const;
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
 
     // Settings and texts
     void LoadSettings();
@@ -126,6 +127,7 @@ public:
     bool DeviceChangePending = false;
     TMainTexts MainTexts;
     bool FormMouseMoveBound = true;           // the window's own OnMouseMove binding
+    bool Hidden = false;                      // off the edge, between Timer2Timer and ShowAtEdge
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -137,13 +139,17 @@ protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void applyOuterSize();
+    void keepFramePlace();
     void dockStatusBar();
+    void takeOwnMoves(QWidget* w);
     void placeAt(QPoint where);
-    QMargins windowFrame() const;
-    QSize m_outerSize;                        // what the layout asked for
+    QMargins platformFrame() const;           // what the window system draws
+    QMargins windowFrame() const;             // all around the client, our caption included
+    int clientTop() const;
+    TCaption* m_caption = nullptr;            // only where the platform's own will not do
     QPoint m_wantPos;                         // where the frame was last placed by us
     bool m_framePlaced = false;
     bool m_destroyed = false;
@@ -151,6 +157,14 @@ private:
 };
 
 extern TPrinc* Princ;
+
+// The layout's outer figures are those of the tool window it was drawn
+// for: 6 pixels of frame across, 23 of caption and frame down. Its client,
+// 119 x (32 per gauge + 17 per volume row + 15 for the status bar), is what
+// every window manager gets; the outer size is that client plus the frame
+// the manager really draws.
+inline constexpr int DesignedFrameWidth = 6;
+inline constexpr int DesignedFrameHeight = 23;
 
 // Client pixels that stay on screen while the window hides at an edge.
 inline constexpr int MinClientStrip = 2;

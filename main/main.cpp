@@ -6,6 +6,7 @@
 #include "settings/PlatformTexts.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 
@@ -33,8 +34,15 @@ int main(int argc, char** argv)
     if (!platform::AcquireSingleInstance(QStringLiteral("My Application")))
         return 0;
 
-    TApplication app(argc, argv);
+    // No command line is read: Qt gets the program's name only, so that
+    // none of its own options (-platform, -display, -style...) applies.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    TApplication app(qtArgc, qtArgv);
     app.setApplicationName(QStringLiteral("Kiblor"));
+    // The icon theme's, as the desktop entry names it; the bundled one
+    // where no theme has it (run from the build tree).
+    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("dorvane"), QIcon(QStringLiteral(":/dorvane/dorvane-48.png"))));
     app.setQuitOnLastWindowClosed(false);   // the main window quits when closed
 
     // Before the settings are read: their error box speaks the user's language.

@@ -1,6 +1,7 @@
 #pragma once
 // Desktop services: single instance, screen metrics, tool-window hints,
 // the standard error box, termination signals, paths.
+#include <QMargins>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -23,6 +24,11 @@ QSize VirtualDesktopSize();     // size of the virtual screen over all monitors
 // Marks a top-level window so that it shows no taskbar or pager entry.
 // Safe to call before the window is shown (creates the native window).
 void SetNoTaskbarEntry(QWidget* window);
+
+// The frame the window manager draws around a top-level window (caption
+// included): left, top, right, bottom. Before the window is mapped, the
+// manager's estimate where it gives one. None without a window manager.
+QMargins WindowFrame(const QWidget* window);
 
 // The application's standard error box (modal message with the text).
 void ShowErrorBox(const QString& text);

@@ -1,5 +1,7 @@
-// No taskbar or pager entry for a top-level window under X11: the EWMH
-// states _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER.
+// X11 pieces of the desktop layer: no taskbar or pager entry for a
+// top-level window (the EWMH states _NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER), and the frame the window manager draws
+// (_NET_FRAME_EXTENTS).
 #include "platform/Desktop.h"
 
 #include <QEvent>
@@ -12,7 +14,9 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 
@@ -29,6 +33,7 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name)
 
 struct Atoms {
     xcb_atom_t state = XCB_ATOM_NONE, skipTaskbar = XCB_ATOM_NONE, skipPager = XCB_ATOM_NONE;
+    xcb_atom_t frameExtents = XCB_ATOM_NONE, requestFrameExtents = XCB_ATOM_NONE, supported = XCB_ATOM_NONE;
 };
 
 const Atoms& atoms(xcb_connection_t* c)
@@ -38,9 +43,77 @@ const Atoms& atoms(xcb_connection_t* c)
         r.state = intern(c, "_NET_WM_STATE");
         r.skipTaskbar = intern(c, "_NET_WM_STATE_SKIP_TASKBAR");
         r.skipPager = intern(c, "_NET_WM_STATE_SKIP_PAGER");
+        r.frameExtents = intern(c, "_NET_FRAME_EXTENTS");
+        r.requestFrameExtents = intern(c, "_NET_REQUEST_FRAME_EXTENTS");
+        r.supported = intern(c, "_NET_SUPPORTED");
         return r;
     }();
     return a;
+}
+
+xcb_connection_t* x11Connection()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow(xcb_connection_t* c)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The property as 32-bit values, empty when absent.
+QList<quint32> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, uint32_t max)
+{
+    QList<quint32> out;
+    xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, w, property, type, 0, max);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+        if (reply->type == type && reply->format == 32) {
+            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+            for (int i = 0, n = xcb_get_property_value_length(reply) / 4; i < n; ++i)
+                out.append(data[i]);
+        }
+        std::free(reply);
+    }
+    return out;
+}
+
+bool frameExtents(xcb_connection_t* c, xcb_window_t w, const Atoms& a, QMargins* out)
+{
+    const QList<quint32> v = cardinals(c, w, a.frameExtents, XCB_ATOM_CARDINAL, 4);
+    if (v.size() != 4)
+        return false;
+    *out = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));   // left, right, top, bottom
+    return true;
+}
+
+// An unmapped window has no frame yet; managers that support it tell what
+// they will draw when asked, so the first placement is already right.
+void askFrameEstimate(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
+{
+    static QList<xcb_window_t> asked;
+    if (asked.contains(w) || a.requestFrameExtents == XCB_ATOM_NONE)
+        return;
+    asked.append(w);
+    const xcb_window_t root = rootWindow(c);
+    const QList<quint32> supported = cardinals(c, root, a.supported, XCB_ATOM_ATOM, 4096);
+    if (!supported.contains(a.requestFrameExtents))
+        return;
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = a.requestFrameExtents;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    // The manager answers by setting the property; give it a moment.
+    QMargins m;
+    for (int i = 0; i < 25 && !frameExtents(c, w, a, &m); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
 }
 
 // Adds our two states to the window's property, keeping the others. Qt
@@ -146,11 +219,38 @@ void SetNoTaskbarEntry(QWidget* window)
 {
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
+    // winId() on a window with a parent (a dialog owned by the main window)
+    // would make every child of that parent a native window too, and a
+    // native child no longer gets the mouse moves over it.
+    const bool siblings = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     window->winId();
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblings);
     // By name: the keeper has no meta-object of its own to cast to.
     if (!window->findChild<QObject*>(QStringLiteral("dorvane-skip-taskbar"), Qt::FindDirectChildrenOnly))
         new SkipTaskbarKeeper(window);
     apply(window, window->isVisible());
+}
+
+QMargins WindowFrame(const QWidget* window)
+{
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle)
+        return {};
+    xcb_connection_t* c = x11Connection();
+    if (!c || !window->internalWinId())
+        return handle->frameMargins();
+    const Atoms& a = atoms(c);
+    const auto w = xcb_window_t(handle->winId());
+    QMargins m;
+    if (frameExtents(c, w, a, &m))
+        return m;
+    if (!window->isVisible()) {
+        askFrameEstimate(c, w, a);
+        return frameExtents(c, w, a, &m) ? m : QMargins();
+    }
+    // A manager without the property: Qt measures the frame window.
+    return handle->frameMargins();
 }
 
 } // namespace platform

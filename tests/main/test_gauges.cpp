@@ -121,8 +121,13 @@ private slots:
             QCOMPARE(g->geometry(), QRect(0, 32 * i, 120, 32));
         }
         QCOMPARE(got, kinds);
-        QCOMPARE(p->Width(), 125);
-        QCOMPARE(p->Height(), height);
+        // The heights above are the designed outer ones: 23 of caption and
+        // frame, 6 of frame across; the client is the rest, whatever frame
+        // the window system draws (none here).
+        QCOMPARE(p->ClientWidth(), 119);
+        QCOMPARE(p->ClientHeight(), height - 23);
+        QCOMPARE(p->Width(), p->ClientWidth());
+        QCOMPARE(p->Height(), p->ClientHeight());
         if (mask == 0)
             QVERIFY(p->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
     }
