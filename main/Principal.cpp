@@ -38,6 +38,13 @@ bool IsDriveKind(char kind)
     return kind != '@' && kind != '#';
 }
 
+// Natively on Wayland, Qt's own decorations would bring minimise, maximise
+// and resizing: there the window draws its tool caption itself.
+bool OwnCaption()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
 
 TJaugeRix::TJaugeRix(QWidget* owner) : TDefautJaugeRix(owner)
@@ -54,20 +61,18 @@ void TJaugeRix::mouseMoveEvent(QMouseEvent* e)
 }
 
 TPrinc::TPrinc(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowCloseButtonHint)
+    // A close box asked for would bring Qt's decorations back.
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint
+                         | (OwnCaption() ? Qt::FramelessWindowHint
+                                         : Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint))
 {
     setObjectName(QStringLiteral("Princ"));
     // As designed; LoadSettings and the layout replace position and size.
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
-    // Natively on Wayland, Qt's own decorations would bring minimise,
-    // maximise and resizing: the window draws its tool caption itself.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        setWindowFlag(Qt::FramelessWindowHint);
+    if (OwnCaption())
         m_caption = new TCaption(this);
-    }
     placeAt(QPoint(894, 748));
     resize(104, 96 + clientTop());
     setMouseTracking(true);

@@ -181,7 +181,7 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("wayland with XWayland") << QByteArray("wayland-0") << QByteArray(":0") << QByteArray() << QByteArray("xcb");
         QTest::newRow("user's choice kept") << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland") << QByteArray("wayland");
-        QTest::newRow("wayland only") << QByteArray("wayland-0") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("wayland only") << QByteArray("wayland-0") << QByteArray() << QByteArray() << QByteArray("wayland");
         QTest::newRow("X11 session") << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray();
     }
 

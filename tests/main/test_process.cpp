@@ -18,10 +18,11 @@ QString StoreFile()
     return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/dorvane/registry.reg");
 }
 
-void Start(QProcess& p)
+void Start(QProcess& p, const QStringList& args = {})
 {
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(Dorvane(), {});
+    if (p.processChannelMode() == QProcess::SeparateChannels)
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(Dorvane(), args);
     QVERIFY(p.waitForStarted());
 }
 
@@ -51,15 +52,20 @@ private slots:
 
     void secondStartEndsAtOnce()
     {
+        // No command line is read: Qt's own options would send the first
+        // to a display that does not exist, and make the second talk.
+        const QStringList args{"-platform", "xcb", "-display", "nowhere:99", "--help", "-v"};
         QProcess first;
-        Start(first);
+        Start(first, args);
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first), 30000);
         QCOMPARE(first.state(), QProcess::Running);
         QProcess second;
-        Start(second);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        Start(second, args);
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.readAll(), QByteArray());   // silent
         QCOMPARE(first.state(), QProcess::Running);
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(10000));
