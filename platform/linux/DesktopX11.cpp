@@ -242,12 +242,19 @@ QMargins WindowFrame(const QWidget* window)
         return handle->frameMargins();
     const Atoms& a = atoms(c);
     const auto w = xcb_window_t(handle->winId());
+    // The property counts device pixels; the widgets' geometry is logical.
+    const qreal dpr = handle->devicePixelRatio();
+    auto logical = [dpr](QMargins m) {
+        return dpr == 1.0 ? m
+                          : QMargins(qRound(m.left() / dpr), qRound(m.top() / dpr), qRound(m.right() / dpr),
+                                     qRound(m.bottom() / dpr));
+    };
     QMargins m;
     if (frameExtents(c, w, a, &m))
-        return m;
+        return logical(m);
     if (!window->isVisible()) {
         askFrameEstimate(c, w, a);
-        return frameExtents(c, w, a, &m) ? m : QMargins();
+        return frameExtents(c, w, a, &m) ? logical(m) : QMargins();
     }
     // A manager without the property: Qt measures the frame window.
     return handle->frameMargins();

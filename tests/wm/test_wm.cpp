@@ -195,7 +195,7 @@ QString Dword(const char* name, qint64 v)
 // Dorvane started with a fresh home and the given settings.
 class Program {
 public:
-    Program(quint32 mask, QPoint at, bool autoHide = false, int visibility = 5000)
+    Program(quint32 mask, QPoint at, bool autoHide = false, int visibility = 5000, int scale = 1)
     {
         QDir().mkpath(m_home.path() + "/config/dorvane");
         QDir().mkpath(m_home.path() + "/bin");
@@ -224,6 +224,8 @@ public:
         env.insert("PATH", m_home.path() + "/bin:" + env.value("PATH"));
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("LC_ALL", "C.UTF-8");
+        if (scale != 1)
+            env.insert("QT_SCALE_FACTOR", QString::number(scale));
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
@@ -327,13 +329,17 @@ private slots:
         QTest::addColumn<QString>("wm");
         QTest::addColumn<quint32>("mask");
         QTest::addColumn<int>("clientHeight");
-        QTest::addColumn<int>("lastGaugeBottom");   // client row, -1: not checked
+        QTest::addColumn<int>("lastGaugeBottom");   // client row
+        QTest::addColumn<int>("scale");
         for (const char* m : {"none", "xfwm4", "fluxbox", "openbox"}) {
             const QString w = QString::fromLatin1(m);
-            QTest::addRow("%s: two gauges", m) << w << (ShowMemory | ShowBattery) << 64 << 63;
+            QTest::addRow("%s: two gauges", m) << w << (ShowMemory | ShowBattery) << 64 << 63 << 1;
             QTest::addRow("%s: gauges, two rows, status bar", m)
-                << w << (ShowMemory | ShowBattery | ShowMainVolume | ShowWavVolume | ShowStatusBar) << 113 << 63;
+                << w << (ShowMemory | ShowBattery | ShowMainVolume | ShowWavVolume | ShowStatusBar) << 113 << 63 << 1;
         }
+        // The frame property counts device pixels, the layout logical ones.
+        QTest::addRow("xfwm4: two gauges at 2x")
+            << QStringLiteral("xfwm4") << (ShowMemory | ShowBattery) << 64 << 63 << 2;
     }
 
     void clientAndFrame()
@@ -342,30 +348,34 @@ private slots:
         QFETCH(quint32, mask);
         QFETCH(int, clientHeight);
         QFETCH(int, lastGaugeBottom);
+        QFETCH(int, scale);
         if (!useManager(wm))
             QSKIP("window manager not installed");
         const QPoint at(300, 200);
-        Program p(mask, at);
+        Program p(mask, at, false, 5000, scale);
         const xcb_window_t w = p.window(x);
         QVERIFY(w);
         const QRect client = x.clientRect(w);
         const QMargins frame = x.frame(w);
-        QCOMPARE(client.size(), QSize(119, clientHeight));
+        QCOMPARE(client.size(), QSize(119, clientHeight) * scale);
         if (wm != QLatin1String("none"))
             QVERIFY2(frame.top() > 0, "the manager reports its frame");
-        QCOMPARE(client.topLeft() - QPoint(frame.left(), frame.top()), at);
+        // Within the rounding of an odd frame to logical pixels.
+        const QPoint framePos = client.topLeft() - QPoint(frame.left(), frame.top());
+        QVERIFY2((framePos - at * scale).manhattanLength() <= 2 * (scale - 1),
+                 qPrintable(QStringLiteral("frame at %1,%2").arg(framePos.x()).arg(framePos.y())));
 
         // The gauge's etched frame ends in a light row under a dark one.
         const QImage img = x.grab(w, client.size());
         QVERIFY(!img.isNull());
         auto row = [&](int y) {
-            const QRgb first = img.pixel(3, y);
-            for (int i = 3; i < 110; ++i)
+            const QRgb first = img.pixel(3 * scale, y);
+            for (int i = 3 * scale; i < 110 * scale; ++i)
                 if (img.pixel(i, y) != first)
                     return QColor();
             return QColor(first);
         };
-        const QColor bottom = row(lastGaugeBottom), above = row(lastGaugeBottom - 1);
+        const QColor bottom = row(scale * (lastGaugeBottom + 1) - 1), above = row(scale * lastGaugeBottom - 1);
         QVERIFY2(bottom.isValid() && above.isValid(), "the last gauge's frame rows are whole");
         QVERIFY2(bottom.lightness() > above.lightness(), "light bottom row under the shadow row");
     }
