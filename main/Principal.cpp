@@ -22,6 +22,8 @@
 #include <QWindow>
 #include <QUrl>
 
+#include <cstdio>
+
 TPrinc* Princ = nullptr;
 
 namespace {
@@ -127,7 +129,14 @@ void TPrinc::FormDestroy()
     try {
         SaveSettings();
     } catch (const std::exception& e) {
-        platform::ShowErrorBox(QString::fromUtf8(e.what()));
+        ExitSaveFailed = true;
+        const QString text = QString::fromUtf8(e.what());
+        // After a termination signal no one is there to answer a box; a
+        // signal that comes while the box is up ends it (see main).
+        if (!platform::TerminationRequested())
+            platform::ShowErrorBox(text);
+        if (platform::TerminationRequested())
+            std::fprintf(stderr, "dorvane: %s\n", text.toLocal8Bit().constData());
     }
     ClearGaugeSet();
 }
@@ -180,10 +189,21 @@ void TPrinc::HandleDeviceChange()
 
 void TPrinc::closeEvent(QCloseEvent* e)
 {
+    // A second close while the error box of the first is up would quit
+    // under it, and the user would never see it.
+    if (m_closing) {
+        e->ignore();
+        return;
+    }
+    m_closing = true;
     FormDestroy();
     e->accept();
-    if (this == Princ)
+    if (this == Princ) {
+        hide();
+        // Saved: a new start may go ahead even if a wait at exit hangs.
+        platform::ReleaseSingleInstances();
         QCoreApplication::quit();
+    }
 }
 
 // ----------------------------------------------------------- style, geometry
@@ -221,8 +241,32 @@ QMargins TPrinc::windowFrame() const
     return platformFrame() + QMargins(0, clientTop(), 0, 0);
 }
 
-int TPrinc::Left() const { return geometry().x() - platformFrame().left(); }
-int TPrinc::Top() const { return geometry().y() - platformFrame().top(); }
+namespace {
+
+// Window systems hold far smaller coordinates than a stored 32-bit
+// position, and Qt's rectangles overflow near the 32-bit ends: the native
+// window goes to the nearest place it can hold.
+constexpr int kPlaceLimit = 1 << 24;
+
+QPoint NativePlace(QPoint p)
+{
+    return {qBound(-kPlaceLimit, p.x(), kPlaceLimit), qBound(-kPlaceLimit, p.y(), kPlaceLimit)};
+}
+
+} // namespace
+
+// Where the window was last put, as asked, while it still stands there.
+int TPrinc::Left() const
+{
+    const int x = geometry().x() - platformFrame().left();
+    return x == m_nativePos.x() ? m_wantPos.x() : x;
+}
+
+int TPrinc::Top() const
+{
+    const int y = geometry().y() - platformFrame().top();
+    return y == m_nativePos.y() ? m_wantPos.y() : y;
+}
 void TPrinc::SetLeft(int left) { placeAt(QPoint(left, Top())); }
 void TPrinc::SetTop(int top) { placeAt(QPoint(Left(), top)); }
 
@@ -254,8 +298,9 @@ void TPrinc::SetClientHeight(int h)
 void TPrinc::placeAt(QPoint where)
 {
     m_wantPos = where;
+    m_nativePos = NativePlace(where);
     const QMargins m = platformFrame();
-    setGeometry(QRect(where + QPoint(m.left(), m.top()), size()));
+    setGeometry(QRect(m_nativePos + QPoint(m.left(), m.top()), size()));
 }
 
 void TPrinc::keepFramePlace()

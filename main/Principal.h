@@ -128,6 +128,8 @@ public:
     TMainTexts MainTexts;
     bool FormMouseMoveBound = true;           // the window's own OnMouseMove binding
     bool Hidden = false;                      // off the edge, between Timer2Timer and ShowAtEdge
+    bool ExitSaveFailed = false;              // the save of FormDestroy raised an error
+    bool Closing() const { return m_closing; }
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -151,8 +153,10 @@ private:
     int clientTop() const;
     TCaption* m_caption = nullptr;            // only where the platform's own will not do
     QPoint m_wantPos;                         // where the frame was last placed by us
+    QPoint m_nativePos;                       // the same, within what the window system holds
     bool m_framePlaced = false;
     bool m_destroyed = false;
+    bool m_closing = false;                   // in closeEvent, its error box may be up
     platform::DeviceMonitor* m_deviceMonitor = nullptr;
 };
 

@@ -58,7 +58,11 @@ int main(int argc, char** argv)
         Configuration = new TConfiguration(Princ, Princ);
         platform::SetNoTaskbarEntry(Configuration);
         platform::InstallTerminationHandler([] {
-            if (Princ)
+            if (!Princ)
+                return;
+            if (Princ->Closing())
+                QCoreApplication::exit(1);      // ends the error box no one can answer now
+            else
                 Princ->close();
         });
         Princ->show();
@@ -66,11 +70,16 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         platform::ShowErrorBox(QString::fromUtf8(e.what()));
     }
+    // A failed final save is a failure, whatever ended the program.
+    if (Princ)
+        Princ->FormDestroy();       // done already when the window was closed
+    if (Princ && Princ->ExitSaveFailed)
+        rc = 1;
+    platform::ReleaseSingleInstances();
     delete Configuration;
     Configuration = nullptr;
     delete Princ;
     Princ = nullptr;
     CpuUsageFinalize();
-    (void)rc;
-    return 0;
+    return rc == 0 ? 0 : 1;
 }

@@ -17,6 +17,8 @@ void PrepareGuiPlatform();
 // Named per-user lock, held for the life of the process. False when
 // another process holds it.
 bool AcquireSingleInstance(const QString& name);
+// Gives up every lock taken above, once the program is done with its files.
+void ReleaseSingleInstances();
 
 QSize PrimaryScreenSize();      // size of the primary monitor
 QSize VirtualDesktopSize();     // size of the virtual screen over all monitors
@@ -38,6 +40,8 @@ void SetErrorBoxHandler(std::function<void(const QString&)> handler);
 
 // SIGTERM, SIGINT and SIGHUP run onSignal on the GUI thread.
 void InstallTerminationHandler(std::function<void()> onSignal);
+// Whether such a signal has come: no one is there to answer a box then.
+bool TerminationRequested();
 
 QString ExecutablePath();       // absolute path of the running executable
 

@@ -7,4 +7,4 @@ dorvane_platform_piece(store
     ${CMAKE_CURRENT_LIST_DIR}/linux/RegistryFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/Autostart.h
     ${CMAKE_CURRENT_LIST_DIR}/linux/Autostart.cpp
-  LIBS platform_desktop)
+  LIBS platform_desktop platform_paths)

@@ -1,5 +1,6 @@
 #include "platform/linux/Autostart.h"
 
+#include "platform/Files.h"
 #include "platform/linux/RegistryFile.h"
 
 #include <QDir>
@@ -98,21 +99,40 @@ QString QuoteExecArgument(const QString& argument)
     return out;
 }
 
+QString ExecValue(const QString& program)
+{
+    // GLib looks the first argument up as it stands, "%%" unexpanded, and
+    // drops an entry whose program it cannot find; such a path goes behind
+    // env, which is always found.
+    const QString quoted = QuoteExecArgument(program);
+    return program.contains(u'%') ? QLatin1String(kEnvLauncher) + u' ' + quoted : quoted;
+}
+
 QString ExecProgram(const QString& rawExecValue)
 {
     const QString s = unescapeString(rawExecValue.trimmed());
-    QString arg;
-    qsizetype i = 0;
-    if (s.startsWith(u'"')) {
-        for (i = 1; i < s.size() && s[i] != u'"'; ++i) {
-            if (s[i] == u'\\' && i + 1 < s.size())
-                ++i;
-            arg += s[i];
+    // One argument from position i on.
+    auto argumentAt = [&](qsizetype& i) {
+        QString arg;
+        while (i < s.size() && s[i].isSpace())
+            ++i;
+        if (i < s.size() && s[i] == u'"') {
+            for (++i; i < s.size() && s[i] != u'"'; ++i) {
+                if (s[i] == u'\\' && i + 1 < s.size())
+                    ++i;
+                arg += s[i];
+            }
+            ++i;
+        } else {
+            for (; i < s.size() && !s[i].isSpace(); ++i)
+                arg += s[i];
         }
-    } else {
-        for (; i < s.size() && !s[i].isSpace(); ++i)
-            arg += s[i];
-    }
+        return arg;
+    };
+    qsizetype i = 0;
+    QString arg = argumentAt(i);
+    if (arg == QLatin1String(kEnvLauncher))
+        arg = argumentAt(i);
     arg.replace(QLatin1String("%%"), QLatin1String("%"));
     return arg;
 }
@@ -125,7 +145,7 @@ QByteArray EntryText(const QString& valueName, const QString& program)
     text += QLatin1String("Type=Application\n");
     text += QLatin1String("Name=") + name + u'\n';
     text += QLatin1String("Comment=Drive, memory and battery gauges\n");
-    text += QLatin1String("Exec=") + QuoteExecArgument(program) + u'\n';
+    text += QLatin1String("Exec=") + ExecValue(program) + u'\n';
     text += QLatin1String("Terminal=false\n");
     text += QLatin1String("X-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();
@@ -157,10 +177,13 @@ bool Exists(const QString& valueName)
 std::optional<QString> Read(const QString& valueName)
 {
     const QString path = EntryPath(valueName);
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return std::nullopt;
-    const QByteArray data = f.read(regfile::kMaxFileSize);
+    // Never blocks on a FIFO or device put in the entry's place.
+    const std::optional<QByteArray> read = ReadRegularFile(path, regfile::kMaxFileSize);
+    if (!read)
+        return std::nullopt;
+    const QByteArray& data = *read;
     bool inEntry = false;
     for (const QByteArray& raw : data.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();

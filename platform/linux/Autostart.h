@@ -21,8 +21,13 @@ QString EntryPath(const QString& valueName);
 // One Exec argument quoted by the Desktop Entry rules, then escaped as a
 // string value of the file.
 QString QuoteExecArgument(const QString& argument);
-// The program (first argument) of an Exec value as it stands in the file.
+// The Exec value that starts program.
+QString ExecValue(const QString& program);
+// The program of an Exec value as it stands in the file.
 QString ExecProgram(const QString& rawExecValue);
+
+// What stands before a program path holding '%'.
+inline constexpr const char* kEnvLauncher = "env";
 
 QByteArray EntryText(const QString& valueName, const QString& program);
 

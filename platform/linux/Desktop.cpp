@@ -71,6 +71,7 @@ void ShowErrorBox(const QString& text)
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_terminating = 0;
 
 std::function<void()>& terminationHandler()
 {
@@ -80,6 +81,7 @@ std::function<void()>& terminationHandler()
 
 void onSignal(int)
 {
+    g_terminating = 1;
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
@@ -114,6 +116,11 @@ void InstallTerminationHandler(std::function<void()> fn)
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
+}
+
+bool TerminationRequested()
+{
+    return g_terminating != 0;
 }
 
 QString ExecutablePath()

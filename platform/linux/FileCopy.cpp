@@ -378,9 +378,17 @@ CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& 
         return Step::Go;
     }
 
-    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking, then checked again: a FIFO or device swapped in since
+    // the look above must not hang the worker in open or read.
+    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (in < 0)
         return fail(texts_.cannotRead.arg(show(src), errorReason(errno, texts_)));
+    struct stat ist;
+    if (::fstat(in, &ist) != 0 || !S_ISREG(ist.st_mode)) {
+        ::close(in);
+        return fail(texts_.specialFile.arg(show(src)));
+    }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
     QByteArray tmp = join(dstDir, tempName(name)) + "XXXXXX";
     const int out = ::mkostemp(tmp.data(), O_CLOEXEC);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,27 +17,54 @@ namespace platform {
 
 namespace {
 
-// $XDG_RUNTIME_DIR, else a folder of our own under the temporary folder.
-// Empty when no folder can be trusted.
-QString lockFolder()
+// A folder of ours: made with mode 0700 when missing, refused when it is a
+// link or someone else's, since either could redirect or steal the lock.
+bool ownFolder(const QString& folder)
 {
+    const uid_t uid = ::getuid();
+    const QByteArray p = QFile::encodeName(folder);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+        return false;
+    return (st.st_mode & 0077) == 0 || ::chmod(p.constData(), 0700) == 0;
+}
+
+// $XDG_RUNTIME_DIR; else a folder of ours under the temporary folder; when
+// another user took that name first, one in our own cache folder, where no
+// one else can make it (the host in the file name, for a home shared by
+// several machines). Empty when no folder can be trusted.
+QString lockFolder(bool* perHost)
+{
+    *perHost = false;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime;
 
-    const uid_t uid = ::getuid();
-    const QString folder = QDir::tempPath() + QStringLiteral("/dorvane-%1").arg(uid);
-    const QByteArray p = QFile::encodeName(folder);
-    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
+    const QString temp = QDir::tempPath() + QStringLiteral("/dorvane-%1").arg(::getuid());
+    if (ownFolder(temp))
+        return temp;
+
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QLatin1String("/.cache");
+    const QByteArray c = QFile::encodeName(cache);
+    ::mkdir(c.constData(), 0700);
     struct stat st;
-    // Someone else's folder or a symlink planted there could redirect or
-    // steal the lock.
-    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+    if (::lstat(c.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return {};
-    if ((st.st_mode & 0077) != 0 && ::chmod(p.constData(), 0700) != 0)
+    const QString folder = cache + QLatin1String("/dorvane");
+    if (!ownFolder(folder))
         return {};
+    *perHost = true;
     return folder;
+}
+
+QHash<QString, int>& heldLocks()
+{
+    static QHash<QString, int> held;
+    return held;
 }
 
 QString lockFileName(const QString& name)
@@ -52,14 +80,18 @@ QString lockFileName(const QString& name)
 
 bool AcquireSingleInstance(const QString& name)
 {
-    static QHash<QString, int> held;
+    QHash<QString, int>& held = heldLocks();
     if (held.contains(name))
         return true;
 
-    const QString folder = lockFolder();
+    bool perHost = false;
+    const QString folder = lockFolder(&perHost);
     if (folder.isEmpty())
         return true;    // no guard rather than no program
-    const QByteArray path = QFile::encodeName(folder + u'/' + lockFileName(name));
+    QString file = lockFileName(name);
+    if (perHost)
+        file.prepend(QSysInfo::machineHostName().replace(u'/', u'_') + u'-');
+    const QByteArray path = QFile::encodeName(folder + u'/' + file);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return true;
@@ -72,8 +104,20 @@ bool AcquireSingleInstance(const QString& name)
         ::close(fd);
         return !busy;
     }
-    held.insert(name, fd);      // kept open for the life of the process
+    held.insert(name, fd);      // kept open until released or the process ends
     return true;
+}
+
+void ReleaseSingleInstances()
+{
+    // Explicitly: a thread stuck in the kernel (a share that stopped
+    // answering) keeps the process's files open after exit, lock included.
+    QHash<QString, int>& held = heldLocks();
+    for (int fd : std::as_const(held)) {
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+    }
+    held.clear();
 }
 
 } // namespace platform

@@ -3,11 +3,13 @@
 #include "platform/Registry.h"
 
 #include "platform/Desktop.h"
+#include "platform/Files.h"
 #include "platform/UserTexts.h"
 #include "platform/linux/Autostart.h"
 #include "platform/linux/RegistryFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,36 +35,34 @@ bool hasControl(const QString& s)
     return false;
 }
 
-// Reads the store afresh. A file that cannot be read or parsed is moved
-// aside as registry.reg.bad, reported, and the store starts empty.
+// Reads the store afresh. A file that cannot be read or parsed (a FIFO or
+// a folder in its place included) is moved aside as registry.reg.bad-<time>,
+// reported, and the store starts empty.
 regfile::Document loadStore()
 {
     regfile::Document doc;
     const QString path = regfile::StorePath();
-    QFile f(path);
-    if (!f.exists())
-        return doc;
+    // One byte over the limit, so that the parser can refuse a larger file.
+    const std::optional<QByteArray> data = ReadRegularFile(path, regfile::kMaxFileSize + 1);
     std::optional<regfile::ParseError> err;
-    if (!f.open(QIODevice::ReadOnly)) {
-        err = regfile::ParseError{0, f.errorString()};
+    if (!data) {
+        const QFileInfo info(path);     // follows links: one to nothing is no store yet
+        if (!info.exists())
+            return doc;
+        err = regfile::ParseError{0, info.isFile() ? QStringLiteral("it cannot be read")
+                                                   : QStringLiteral("not a regular file")};
     } else {
-        const QByteArray data = f.read(regfile::kMaxFileSize + 1);
-        if (f.error() != QFileDevice::NoError)
-            err = regfile::ParseError{0, f.errorString()};
-        else
-            err = regfile::Parse(data, doc);
-        f.close();
+        err = regfile::Parse(*data, doc);
     }
     if (!err)
         return doc;
 
     doc = regfile::Document{};
-    const QString bad = path + QLatin1String(".bad");
-    const bool kept = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(bad).constData()) == 0;
+    const QString kept = regfile::KeepDamagedCopy(path);
     const StoreTexts t = storeTexts();
     const QString where = err->line > 0 ? t.atLine.arg(path, QString::number(err->line)) : path;
     QString text = t.unreadable.arg(where, err->message);
-    text += u' ' + (kept ? t.keptAs.arg(bad) : t.defaultsUsed);
+    text += u' ' + (!kept.isEmpty() ? t.keptAs.arg(kept) : t.defaultsUsed);
     ShowErrorBox(text);
     return doc;
 }
@@ -169,6 +169,18 @@ qint32 TRegistry::ReadInteger(const QString& name)
             throw error(kGetFailed, name);
         if (v->type == regfile::Value::DWord)
             return qint32(v->dword);
+        if (v->type == regfile::Value::Typed) {
+            // Read into the four bytes of an integer: more fails the read
+            // itself; any type but a dword is the wrong type.
+            if (v->bytes.size() > 4)
+                throw error(kGetFailed, name);
+            if (v->regType != regfile::kRegDword)
+                throw error(kBadType, name);
+            quint32 n = 0;
+            for (qsizetype i = 0; i < v->bytes.size(); ++i)
+                n |= quint32(quint8(v->bytes[i])) << (8 * i);
+            return qint32(n);
+        }
         text = v->text;
     }
     // A string is read into the four bytes of an integer: one that does not

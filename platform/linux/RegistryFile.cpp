@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <climits>
+#include <cstdio>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -103,7 +108,7 @@ void appendQuoted(QByteArray& out, const QString& s)
 Value* Key::find(const QString& name)
 {
     for (Value& v : values)
-        if (sameName(v.name, name))
+        if (v.type != Value::Comment && sameName(v.name, name))
             return &v;
     return nullptr;
 }
@@ -127,7 +132,7 @@ void Key::set(const Value& v)
 bool Key::remove(const QString& name)
 {
     for (qsizetype i = 0; i < values.size(); ++i)
-        if (sameName(values[i].name, name)) {
+        if (values[i].type != Value::Comment && sameName(values[i].name, name)) {
             values.removeAt(i);
             return true;
         }
@@ -175,7 +180,11 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
     bool sawHeader = false;
     Key* current = nullptr;
     int lineNo = 0;
-    while (!rest.isEmpty() || lineNo == 0) {
+    // The next physical line, blanks trimmed; false at the end of the text.
+    std::optional<ParseError> lineError;
+    auto nextLine = [&](QString& line) {
+        if (rest.isEmpty() && lineNo > 0)
+            return false;
         ++lineNo;
         const qsizetype nl = rest.indexOf('\n');
         QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
@@ -186,16 +195,30 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
             raw = raw.sliced(1);
         while (!raw.isEmpty() && isBlank(raw.back()))
             raw.chop(1);
-
-        if (raw.contains('\0'))
-            return ParseError{lineNo, QStringLiteral("binary data")};
+        if (raw.contains('\0')) {
+            lineError = ParseError{lineNo, QStringLiteral("binary data")};
+            return false;
+        }
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString line = utf8.decode(raw);
-        if (utf8.hasError())
-            return ParseError{lineNo, QStringLiteral("text that is not UTF-8")};
-
-        if (line.isEmpty() || line.startsWith(u';'))
+        line = utf8.decode(raw);
+        if (utf8.hasError()) {
+            lineError = ParseError{lineNo, QStringLiteral("text that is not UTF-8")};
+            return false;
+        }
+        return true;
+    };
+    QString line;
+    while (nextLine(line)) {
+        if (line.isEmpty())
             continue;
+        if (line.startsWith(u';')) {
+            // The user's notes stay where they stand.
+            if (current)
+                current->values.append(Value{QString(), Value::Comment, 0, line, 0, {}});
+            else
+                out.comments.append(line);
+            continue;
+        }
         if (!sawHeader) {
             if (line != QLatin1String("REGEDIT4"))
                 return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4")};
@@ -250,12 +273,57 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
             v.type = Value::DWord;
             v.dword = hex.toUInt(nullptr, 16);
             current->set(v);
+        } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+            // Any other type: "hex:" (binary) or "hex(<type>):", a list of
+            // bytes that may go on over lines ending in '\'.
+            const int startLine = lineNo;
+            v.type = Value::Typed;
+            v.text = data.toString();
+            QStringView spec = data.mid(3);
+            bool ok = true;
+            if (spec.startsWith(u':')) {
+                v.regType = 3;
+                spec = spec.mid(1);
+            } else if (spec.startsWith(u'(')) {
+                const qsizetype close = spec.indexOf(QLatin1String("):"));
+                const QStringView num = close > 1 ? spec.mid(1, close - 1) : QStringView();
+                v.regType = int(num.toUInt(&ok, 16));
+                ok = ok && num.size() <= 8 && !num.startsWith(u'+') && !num.startsWith(u'-');
+                spec = close > 1 ? spec.mid(close + 2) : QStringView();
+            } else {
+                ok = false;
+            }
+            if (!ok)
+                return ParseError{startLine, QStringLiteral("unsupported value type")};
+            QString list = spec.toString();
+            while (list.endsWith(u'\\')) {
+                list.chop(1);
+                QString more;
+                if (!nextLine(more))
+                    return lineError ? *lineError : ParseError{lineNo, QStringLiteral("value cut at the end")};
+                v.text += QLatin1String("\n  ") + more;
+                list += more;
+            }
+            if (!list.trimmed().isEmpty()) {
+                for (QStringView b : QStringView(list).split(u',')) {
+                    b = b.trimmed();
+                    bool byteOk = b.size() >= 1 && b.size() <= 2;
+                    for (QChar c : b)
+                        byteOk = byteOk && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+                    if (!byteOk)
+                        return ParseError{lineNo, QStringLiteral("bad hex value")};
+                    v.bytes.append(char(b.toUInt(nullptr, 16)));
+                }
+            }
+            current->set(v);
         } else if (data == u"-") {
             current->remove(v.name);
         } else {
             return ParseError{lineNo, QStringLiteral("unsupported value type")};
         }
     }
+    if (lineError)
+        return lineError;
     if (!sawHeader)
         return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4")};
     return std::nullopt;
@@ -264,6 +332,8 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
 QByteArray Write(const Document& doc)
 {
     QByteArray out = "REGEDIT4\n";
+    for (const QString& c : doc.comments)
+        out += c.toUtf8() + '\n';
     for (const Key& k : doc.keys) {
         out += "\n[";
         out += kRootName;
@@ -273,6 +343,10 @@ QByteArray Write(const Document& doc)
         }
         out += "]\n";
         for (const Value& v : k.values) {
+            if (v.type == Value::Comment) {
+                out += v.text.toUtf8() + '\n';
+                continue;
+            }
             if (v.name.isEmpty())
                 out += '@';
             else
@@ -280,6 +354,8 @@ QByteArray Write(const Document& doc)
             out += '=';
             if (v.type == Value::DWord)
                 out += "dword:" + QByteArray::number(v.dword, 16).rightJustified(8, '0');
+            else if (v.type == Value::Typed)
+                out += v.text.toUtf8();
             else
                 appendQuoted(out, v.text);
             out += '\n';
@@ -318,6 +394,30 @@ void SetBeforeRenameHookForTest(std::function<bool(const QString&)> hook)
     beforeRenameHook() = std::move(hook);
 }
 
+QString ResolveLinks(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray p = QFile::encodeName(current);
+        struct stat st;
+        if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return current;
+        target.truncate(n);
+        const QString t = QFile::decodeName(target);
+        current = QDir::cleanPath(QDir::isAbsolutePath(t) ? t : QFileInfo(current).absolutePath() + u'/' + t);
+    }
+    return current;   // a loop: the rename then replaces the last link
+}
+
+QString TemporaryPrefix(const QString& path)
+{
+    return QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1String(kTempMarker);
+}
+
 bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText)
 {
     auto fail = [&](const QString& what) {
@@ -325,11 +425,14 @@ bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText
             *errorText = what;
         return false;
     };
-    const QString folder = QFileInfo(path).absolutePath();
+    // Dotfile managers keep the file as a link: the link stays, its target
+    // is what gets replaced, and the rename has to stay in that folder.
+    const QString target = ResolveLinks(path);
+    const QString folder = QFileInfo(target).absolutePath();
     if (!MakeFolder(folder))
         return fail(QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
 
-    QByteArray tmpl = QFile::encodeName(path) + ".XXXXXX";
+    QByteArray tmpl = QFile::encodeName(folder + u'/' + TemporaryPrefix(target)) + "XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(QStringLiteral("cannot create a file in %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
@@ -363,8 +466,8 @@ bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText
 
     if (beforeRenameHook() && !beforeRenameHook()(tempPath))
         return abandon(QStringLiteral("save interrupted before the rename"));
-    if (::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0)
-        return abandon(QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    if (::rename(tmpl.constData(), QFile::encodeName(target).constData()) != 0)
+        return abandon(QStringLiteral("cannot replace %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
 
     // The rename is durable only once the folder entry is on disk.
     const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -372,24 +475,111 @@ bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText
         ::fsync(dfd);
         ::close(dfd);
     }
-    RemoveStaleTemporaries(path);
+    RemoveStaleTemporaries(target);
     return true;
 }
 
+namespace {
+
+bool isTempSuffix(QStringView suffix)
+{
+    return suffix.size() == 6
+        && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+}
+
+} // namespace
+
 void RemoveStaleTemporaries(const QString& path)
 {
-    // A save killed before its rename leaves its temporary behind; only one
-    // program writes here, so one that is not fresh belongs to nobody.
+    // A save killed before its rename leaves its temporary behind. Only
+    // names of our own making are touched, and only once they are not
+    // fresh (a save of another instance may be writing one).
     const QFileInfo target(path);
-    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QString prefix = TemporaryPrefix(path);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10);
-    const QFileInfoList entries = QDir(target.absolutePath()).entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    const QFileInfoList entries = QDir(target.absolutePath()).entryInfoList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& e : entries) {
-        const QString suffix = e.fileName().mid(prefix.size());
-        const bool temporary = std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
-        if (temporary && e.lastModified().toUTC() < before)
-            QFile::remove(e.filePath());
+        if (!e.fileName().startsWith(prefix) || !isTempSuffix(QStringView(e.fileName()).mid(prefix.size())))
+            continue;
+        struct stat st;
+        const QByteArray p = QFile::encodeName(e.filePath());
+        if (::lstat(p.constData(), &st) == 0 && S_ISREG(st.st_mode) && e.lastModified().toUTC() < before)
+            ::unlink(p.constData());
     }
+}
+
+namespace {
+
+struct DamagedCopy {
+    QString stamp;
+    int n;
+    QString path;
+};
+
+// The copies KeepDamagedCopy made of path, newest first: the names sort by
+// time, then by number.
+std::vector<DamagedCopy> damagedCopies(const QFileInfo& file)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\.bad-(\\d{8}-\\d{6})(?:-(\\d{1,4}))?$"));
+    std::vector<DamagedCopy> copies;
+    const QString prefix = file.fileName();
+    const QFileInfoList entries = QDir(file.absolutePath()).entryInfoList(
+        {prefix + QStringLiteral(".bad-*")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries) {
+        const QRegularExpressionMatch m = ours.match(QStringView(e.fileName()).mid(prefix.size()));
+        if (m.hasMatch())
+            copies.push_back({m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), e.filePath()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const DamagedCopy& a, const DamagedCopy& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.n > b.n;
+    });
+    return copies;
+}
+
+} // namespace
+
+QString KeepDamagedCopy(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = file.absoluteFilePath() + QLatin1String(".bad-") + stamp;
+    const QByteArray from = QFile::encodeName(file.absoluteFilePath());
+    // After the newest of this second, so that the order stays that of time.
+    int n = 1;
+    for (const DamagedCopy& c : damagedCopies(file))
+        if (c.stamp == stamp)
+            n = qMax(n, c.n + 1);
+    QString kept;
+    for (; n < 10000 && kept.isEmpty(); ++n) {
+        const QString name = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+        const QByteArray to = QFile::encodeName(name);
+        // Never over an earlier copy.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            kept = name;
+        } else if (errno == EEXIST) {
+            continue;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A filesystem without the flag: look first, then move.
+            struct stat st;
+            if (::lstat(to.constData(), &st) == 0)
+                continue;
+            if (::rename(from.constData(), to.constData()) == 0)
+                kept = name;
+            break;
+        } else {
+            break;
+        }
+    }
+    if (kept.isEmpty())
+        return {};
+
+    const std::vector<DamagedCopy> copies = damagedCopies(file);
+    for (size_t i = kKeptDamagedCopies; i < copies.size(); ++i) {
+        const QByteArray p = QFile::encodeName(copies[i].path);
+        if (::unlink(p.constData()) != 0)
+            ::rmdir(p.constData());
+    }
+    return kept;
 }
 
 } // namespace platform::regfile

@@ -3,6 +3,7 @@
 // parsed into a plain structure and written back, plus the atomic save.
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -10,12 +11,20 @@
 namespace platform::regfile {
 
 struct Value {
-    enum Type { DWord, String };
+    // Typed: a value of any other registry type (hex:, hex(2):, hex(7):
+    // ...), kept as it stood. Comment: a ';' line of the user's, kept in
+    // its place; it has no name and is never found by name.
+    enum Type { DWord, String, Typed, Comment };
     QString name;
     Type type = DWord;
     quint32 dword = 0;
-    QString text;
+    QString text;               // String: the text; Typed: the data as written; Comment: the line
+    int regType = 0;            // Typed: the registry type number (3 for hex:)
+    QByteArray bytes;           // Typed: the data
 };
+
+// Registry type numbers that the readers care about.
+inline constexpr int kRegDword = 4;
 
 struct Key {
     QString path;               // without root and outer backslashes: "Software\Velmora_Danet\Kiblor"
@@ -29,6 +38,7 @@ struct Key {
 };
 
 struct Document {
+    QStringList comments;       // ';' lines before the first key
     QList<Key> keys;
 
     Key* find(const QString& path);
@@ -60,13 +70,30 @@ QString StorePath();            // ConfigFolder()/registry.reg
 // Creates the folder and missing parents with mode 0700.
 bool MakeFolder(const QString& path);
 
+// The file a chain of symbolic links ends at (path itself when it is no
+// link); the end need not exist.
+QString ResolveLinks(const QString& path);
+
+// Marker in the name of every temporary the saves make:
+// ".<file name>.dorvane-tmp-" and six letters or digits.
+inline constexpr const char* kTempMarker = ".dorvane-tmp-";
+QString TemporaryPrefix(const QString& path);
+
 // Replaces path atomically with data: temporary file in the same folder,
-// fsync, rename over, fsync of the folder. On failure the old file stays
-// and the temporary is removed. errorText receives the reason.
+// fsync, rename over, fsync of the folder. A symbolic link stays: its
+// target is replaced, in the target's folder. On failure the old file
+// stays and the temporary is removed. errorText receives the reason.
 bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText = nullptr);
 
-// Removes temporaries of earlier saves that were killed before their rename.
+// Removes temporaries of earlier saves that were killed before their
+// rename; touches no other name.
 void RemoveStaleTemporaries(const QString& path);
+
+// Moves a damaged file aside as <path>.bad-<UTC time stamp>[-<n>], never
+// over an earlier copy, and keeps only the newest kKeptDamagedCopies of
+// them. Returns the new name, empty when the move failed.
+inline constexpr int kKeptDamagedCopies = 5;
+QString KeepDamagedCopy(const QString& path);
 
 // Test hook: called with the temporary's path just before the rename;
 // returning false makes the save fail there.

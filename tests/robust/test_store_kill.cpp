@@ -62,12 +62,12 @@ private slots:
                 QVERIFY2(v && v->type == regfile::Value::DWord && qint32(v->dword) == base + i,
                          qPrintable(QStringLiteral("round %1: Value%2 not of set %3").arg(round).arg(i).arg(base)));
             }
-            QVERIFY(!QFile::exists(regfile::StorePath() + QLatin1String(".bad")));
+            QVERIFY(QDir(regfile::ConfigFolder()).entryList({QStringLiteral("registry.reg.bad*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
         }
         qInfo("%d rounds: %d ended on the first set, %d on the second", rounds, sawFirst, sawSecond);
         // A kill between write and rename leaves a temporary beside the store;
         // it is never read, only counted here.
-        const QStringList left = QDir(regfile::ConfigFolder()).entryList({QStringLiteral("registry.reg.*")}, QDir::Files);
+        const QStringList left = QDir(regfile::ConfigFolder()).entryList({regfile::TemporaryPrefix(regfile::StorePath()) + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
         qInfo("%lld temporaries left by the kills", qlonglong(left.size()));
     }
 };

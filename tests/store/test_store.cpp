@@ -41,6 +41,28 @@ void writeRaw(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+void makeOld(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+}
+
+// The damaged copies that loads kept, oldest first.
+QStringList damagedCopies()
+{
+    QStringList names = QDir(storeFolder()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+void saveOneValue()
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(kKey, true));
+    reg.WriteInteger("Left", 1);
+}
+
 // The message of the exception thrown by fn, empty when none.
 template <typename Fn>
 QString thrown(Fn fn)
@@ -55,7 +77,7 @@ QString thrown(Fn fn)
 
 bool sameDoc(const regfile::Document& a, const regfile::Document& b)
 {
-    if (a.keys.size() != b.keys.size())
+    if (a.comments != b.comments || a.keys.size() != b.keys.size())
         return false;
     for (qsizetype i = 0; i < a.keys.size(); ++i) {
         const regfile::Key& x = a.keys[i];
@@ -65,7 +87,8 @@ bool sameDoc(const regfile::Document& a, const regfile::Document& b)
         for (qsizetype j = 0; j < x.values.size(); ++j) {
             const regfile::Value& v = x.values[j];
             const regfile::Value& w = y.values[j];
-            if (v.name != w.name || v.type != w.type || v.dword != w.dword || v.text != w.text)
+            if (v.name != w.name || v.type != w.type || v.dword != w.dword || v.text != w.text
+                || v.regType != w.regType || v.bytes != w.bytes)
                 return false;
         }
     }
@@ -244,25 +267,42 @@ private slots:
         QCOMPARE(QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.reg"});
     }
 
+    void killedSavesLeaveNoTemporariesForLong_data()
+    {
+        // Beside the store and beside the autostart entry: what a save
+        // killed before its rename leaves, and the user's own files.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("old");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("old temporary") << "dorvane/.registry.reg.dorvane-tmp-Ab12Cd" << true << true;
+        QTest::newRow("fresh temporary, a save in progress") << "dorvane/.registry.reg.dorvane-tmp-Zz99yY" << false << false;
+        QTest::newRow("old entry temporary") << "autostart/.dorvane.desktop.dorvane-tmp-q1w2e3" << true << true;
+        QTest::newRow("user: backup") << "dorvane/registry.reg.backup" << true << false;
+        QTest::newRow("user: six letters or digits") << "dorvane/registry.reg.2024v1" << true << false;
+        QTest::newRow("user: like an old temporary") << "dorvane/registry.reg.Ab12Cd" << true << false;
+        QTest::newRow("user: damaged copy of old") << "dorvane/registry.reg.bad" << true << false;
+        QTest::newRow("user: marker, other length") << "dorvane/.registry.reg.dorvane-tmp-1234567" << true << false;
+        QTest::newRow("user: entry backup") << "autostart/dorvane.desktop.backup" << true << false;
+        QTest::newRow("user: entry, six letters") << "autostart/dorvane.desktop.abcdef" << true << false;
+    }
+
     void killedSavesLeaveNoTemporariesForLong()
     {
-        // What a save killed before its rename leaves, an old one and one
-        // that may still be in the middle of being written.
-        writeRaw(storeFolder() + QStringLiteral("/registry.reg.Ab12Cd"), "REGEDIT4\n[HKEY");
-        writeRaw(storeFolder() + QStringLiteral("/registry.reg.Zz99yY"), "REGEDIT4\n");
-        writeRaw(storeFolder() + QStringLiteral("/registry.reg.bad"), "garbage");
-        QFile old(storeFolder() + QStringLiteral("/registry.reg.Ab12Cd"));
-        QVERIFY(old.open(QIODevice::ReadWrite));
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        old.close();
+        QFETCH(QString, name);
+        QFETCH(bool, old);
+        QFETCH(bool, removed);
+        const QString path = configHome() + u'/' + name;
+        writeRaw(path, "REGEDIT4\n[HKEY");
+        if (old)
+            makeOld(path);
+        saveOneValue();
         {
-            TRegistry reg;
-            QVERIFY(reg.OpenKey(kKey, true));
-            reg.WriteInteger("Left", 1);
+            TRegistry run;
+            QVERIFY(run.OpenKey(kRun, false));
+            run.WriteString("Dorvane.exe", "/opt/Dorvane.exe");
         }
-        QStringList left = QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden);
-        left.sort();
-        QCOMPARE(left, (QStringList{"registry.reg", "registry.reg.Zz99yY", "registry.reg.bad"}));
+        QCOMPARE(QFile::exists(path), !removed);
+        QVERIFY(m_boxes.isEmpty());
     }
 
     void failedSaveNamesTheLastValue()
@@ -289,7 +329,9 @@ private slots:
         QTest::newRow("cut in a header") << good.left(30) << 3;
         QTest::newRow("not UTF-8") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=\"\xE9t\xE9\"\n") << 3;
         QTest::newRow("bad dword") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=dword:123456789\n") << 3;
-        QTest::newRow("hex value") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,02\n") << 3;
+        QTest::newRow("bad hex byte") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,zz\n") << 3;
+        QTest::newRow("unknown type") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=qword:01\n") << 3;
+        QTest::newRow("hex cut at the end") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,\\\n") << 3;
         QTest::newRow("value before key") << QByteArray("REGEDIT4\n\"A\"=dword:1\n") << 2;
         QTest::newRow("other root") << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\S]\n") << 2;
         QTest::newRow("huge line") << QByteArray("REGEDIT4\n") + QByteArray(1 << 20, 'x') << 2;
@@ -307,8 +349,10 @@ private slots:
             QVERIFY(reg.OpenKey(kKey, true));
             reg.WriteInteger("Left", 4);
         }
-        QCOMPARE(readAll(storePath() + ".bad"), data);
+        QCOMPARE(damagedCopies().size(), 1);
+        QCOMPARE(readAll(storeFolder() + u'/' + damagedCopies().first()), data);
         QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].contains(damagedCopies().first()), qPrintable(m_boxes[0]));
         QVERIFY2(m_boxes[0].contains(storePath()), qPrintable(m_boxes[0]));
         if (line > 0)
             QVERIFY2(m_boxes[0].contains(platform::storeTexts().atLine.arg(storePath(), QString::number(line))),
@@ -351,6 +395,163 @@ private slots:
         }
     }
 
+    void everyDamagedCopyIsKept()
+    {
+        // An older copy in the earlier naming is the user's now.
+        writeRaw(storePath() + ".bad", "older");
+        for (int i = 0; i < regfile::kKeptDamagedCopies + 2; ++i) {
+            writeRaw(storePath(), "damaged " + QByteArray::number(i));
+            saveOneValue();
+        }
+        const QStringList kept = damagedCopies();
+        QCOMPARE(kept.size(), regfile::kKeptDamagedCopies);
+        // The newest few, each as it was; the two oldest went.
+        QStringList contents;
+        for (const QString& k : kept)
+            contents << QString::fromLatin1(readAll(storeFolder() + u'/' + k));
+        contents.sort();
+        QStringList expected;
+        for (int i = 2; i < regfile::kKeptDamagedCopies + 2; ++i)
+            expected << QStringLiteral("damaged %1").arg(i);
+        QVERIFY2(contents == expected, qPrintable(kept.join(u' ') + QStringLiteral(": ") + contents.join(u',')));
+        QCOMPARE(readAll(storePath() + ".bad"), QByteArray("older"));
+        QCOMPARE(m_boxes.size(), regfile::kKeptDamagedCopies + 2);
+    }
+
+    void typedValues_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("message");      // empty: reads as the value
+        QTest::addColumn<int>("value");
+        QTest::newRow("binary, 2 bytes") << QByteArray("hex:01,02") << "Invalid data type for 'Left'" << 0;
+        QTest::newRow("binary, 4 bytes") << QByteArray("hex:01,02,03,04") << "Invalid data type for 'Left'" << 0;
+        QTest::newRow("binary, 5 bytes") << QByteArray("hex:01,02,03,04,05") << "Failed to get data for 'Left'" << 0;
+        QTest::newRow("binary, empty") << QByteArray("hex:") << "Invalid data type for 'Left'" << 0;
+        QTest::newRow("expandable string") << QByteArray("hex(2):41,00") << "Invalid data type for 'Left'" << 0;
+        QTest::newRow("multi-string over lines")
+            << QByteArray("hex(7):61,00,62,00,\\\n  63,00,00,00") << "Failed to get data for 'Left'" << 0;
+        QTest::newRow("qword") << QByteArray("hex(b):01,00,00,00,00,00,00,00") << "Failed to get data for 'Left'" << 0;
+        QTest::newRow("big-endian dword") << QByteArray("hex(5):00,00,00,2a") << "Invalid data type for 'Left'" << 0;
+        QTest::newRow("dword as bytes") << QByteArray("hex(4):2a,01,00,80") << "" << int(0x8000012a);
+        QTest::newRow("upper case") << QByteArray("HEX(4):FF,FF,FF,FF") << "" << -1;
+    }
+
+    void typedValues()
+    {
+        // A value of another type is a value of that type: the rest of the
+        // file is read, and a save writes it back as it stood.
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, message);
+        QFETCH(int, value);
+        const QByteArray line = "\"Left\"=" + stored + "\n";
+        writeRaw(storePath(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                                  "\"Top\"=dword:00000037\n" + line + "\"Display drives\"=dword:00002009\n");
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, false));
+            QVERIFY(reg.ValueExists("Left"));
+            QCOMPARE(reg.ReadInteger("Top"), 0x37);
+            QCOMPARE(reg.ReadInteger("Display drives"), 0x2009);
+            if (message.isEmpty())
+                QCOMPARE(reg.ReadInteger("Left"), value);
+            else
+                QCOMPARE(thrown([&] { reg.ReadInteger("Left"); }), message);
+            QCOMPARE(thrown([&] { reg.ReadString("Left"); }), QStringLiteral("Invalid data type for 'Left'"));
+            reg.WriteInteger("Top", 1);
+        }
+        const QByteArray text = readAll(storePath());
+        QVERIFY2(text.contains("\n" + line), text.constData());
+        QVERIFY(text.contains("\"Top\"=dword:00000001\n"));
+        QVERIFY(damagedCopies().isEmpty());
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void symlinkedStoreKeepsTheLink_data()
+    {
+        QTest::addColumn<QStringList>("links");    // store -> links[0] -> links[1] ...
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("relative link") << QStringList{"../../dotfiles/registry.reg"} << true;
+        QTest::newRow("absolute link to a link")
+            << QStringList{configHome() + "/chain/one.reg", configHome() + "/dotfiles/sub/registry.reg"} << true;
+        QTest::newRow("link to nothing yet") << QStringList{"../../dotfiles/new/registry.reg"} << false;
+    }
+
+    void symlinkedStoreKeepsTheLink()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(bool, targetExists);
+        QDir().mkpath(storeFolder());
+        QString from = storePath();
+        QString target;
+        for (const QString& to : links) {
+            target = QDir::cleanPath(QDir::isAbsolutePath(to) ? to : QFileInfo(from).absolutePath() + u'/' + to);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QVERIFY(QFile::link(to, from));
+            from = target;
+        }
+        if (targetExists)
+            writeRaw(target, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n\"Top\"=dword:00000005\n");
+        {
+            TRegistry reg;
+            QCOMPARE(reg.OpenKey(kKey, false), targetExists);
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 3);
+        }
+        // Every link is still a link, pointing where it did.
+        from = storePath();
+        for (const QString& to : links) {
+            QVERIFY2(QFileInfo(from).isSymLink(), qPrintable(from));
+            QCOMPARE(QFile::symLinkTarget(from), QDir::cleanPath(QDir::isAbsolutePath(to) ? to : QFileInfo(from).absolutePath() + u'/' + to));
+            from = QFile::symLinkTarget(from);
+        }
+        const QByteArray text = readAll(target);
+        QVERIFY2(text.contains("\"Left\"=dword:00000003\n"), text.constData());
+        QCOMPARE(text.contains("\"Top\"=dword:00000005\n"), targetExists);
+        // Nothing left behind in either folder.
+        QCOMPARE(QDir(storeFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"registry.reg"});
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.reg"});
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void userCommentsAndOrderKept()
+    {
+        const QByteArray before =
+            "REGEDIT4\n"
+            "; my settings, synced by hand\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Other]\n"
+            "; keep this one\n"
+            "\"Z\"=dword:00000001\n"
+            "\"A\"=\"text\"\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+            "; position on the second monitor\n"
+            "\"Top\"=dword:00000037\n"
+            ";\"Left\"=dword:00000000 tried this\n"
+            "\"Left\"=dword:00000010\n"
+            "\"Color 0\"=dword:000000ff\n";
+        writeRaw(storePath(), before);
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, false));
+            reg.WriteInteger("Left", 0x20);
+            reg.WriteInteger("Explorer", 1);
+        }
+        const QByteArray expected =
+            "REGEDIT4\n"
+            "; my settings, synced by hand\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Other]\n"
+            "; keep this one\n"
+            "\"Z\"=dword:00000001\n"
+            "\"A\"=\"text\"\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+            "; position on the second monitor\n"
+            "\"Top\"=dword:00000037\n"
+            ";\"Left\"=dword:00000000 tried this\n"
+            "\"Left\"=dword:00000020\n"
+            "\"Color 0\"=dword:000000ff\n"
+            "\"Explorer\"=dword:00000001\n";
+        QCOMPARE(readAll(storePath()), expected);
+    }
+
     void runKeyIsAnAutostartEntry()
     {
         const QString entry = configHome() + "/autostart/dorvane.desktop";
@@ -391,7 +592,8 @@ private slots:
         QTest::newRow("dollar") << "/a$HOME/Dorvane.exe" << QByteArray("\"/a\\\\$HOME/Dorvane.exe\"");
         QTest::newRow("backslash") << "/a\\b/Dorvane.exe" << QByteArray("\"/a\\\\\\\\b/Dorvane.exe\"");
         QTest::newRow("quote, backtick") << "/a\"`/Dorvane.exe" << QByteArray("\"/a\\\\\"\\\\`/Dorvane.exe\"");
-        QTest::newRow("percent") << "/100%/Dorvane.exe" << QByteArray("\"/100%%/Dorvane.exe\"");
+        // GLib looks the program up before "%%" is expanded: env stands first.
+        QTest::newRow("percent") << "/100%/Dorvane.exe" << QByteArray("env \"/100%%/Dorvane.exe\"");
         QTest::newRow("accent") << "/é/Dorvane.exe" << QByteArray("\"/\xC3\xA9/Dorvane.exe\"");
     }
 
