@@ -526,7 +526,8 @@ std::vector<DamagedCopy> damagedCopies(const QFileInfo& file)
     const QFileInfoList entries = QDir(file.absolutePath()).entryInfoList(
         {prefix + QStringLiteral(".bad-*")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
-        const QRegularExpressionMatch m = ours.match(QStringView(e.fileName()).mid(prefix.size()));
+        const QString suffix = e.fileName().mid(prefix.size());   // the match refers to it
+        const QRegularExpressionMatch m = ours.match(suffix);
         if (m.hasMatch())
             copies.push_back({m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), e.filePath()});
     }
