@@ -618,6 +618,36 @@ private slots:
         QVERIFY2(p.exitCode() == 0 && !out.contains("error"), out.constData());
     }
 
+    void runKeyEntryStartsThroughGLib_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "bin";
+        QTest::newRow("percent") << "100%";
+        QTest::newRow("percent, blank, dollar") << "a %d $x";
+    }
+
+    void runKeyEntryStartsThroughGLib()
+    {
+        // GLib checks the entry's program before it expands "%%", and
+        // drops an entry it cannot find; the program must start from it.
+        const QString gio = QStandardPaths::findExecutable("gio");
+        if (gio.isEmpty())
+            QSKIP("gio is not installed");
+        QFETCH(QString, folder);
+        const QString program = configHome() + "/" + folder + "/Dorvane.exe";
+        const QString marker = configHome() + "/started";
+        writeRaw(program, "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kRun, false));
+        reg.WriteString("Dorvane.exe", program);
+        QProcess p;
+        p.start(gio, {QStringLiteral("launch"), configHome() + "/autostart/dorvane.desktop"});
+        QVERIFY(p.waitForFinished(20000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+    }
+
     void runKeyRefusesNamesThatLeaveTheFolder()
     {
         TRegistry reg;
