@@ -3,6 +3,7 @@
 // copy engine refuses a source swapped for one; none of them blocks.
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
+#include "platform/UserTexts.h"
 #include "platform/linux/FileCopy.h"
 #include "platform/linux/RegistryFile.h"
 #include "settings/IniFile.h"
@@ -170,7 +171,7 @@ private slots:
         }));
         QCOMPARE(result, CopyResult::Failed);
         QCOMPARE(ui.errors.size(), 1);
-        QVERIFY2(ui.errors[0].contains(QStringLiteral("special file")), qPrintable(ui.errors[0]));
+        QCOMPARE(ui.errors[0], platform::copyTexts().specialFile.arg(src));
         QFile kept(dst + QStringLiteral("/file.txt"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("old"));
