@@ -307,6 +307,7 @@ private slots:
         Reaper reapFirst{first};
         Start(first);
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first) && fs.calls.load() >= 1, 30000);
+        QFile::remove(StoreFile());     // earlier tests left one
         ::kill(pid_t(first.processId()), SIGTERM);
         // The settings are saved at once, then the first process hangs.
         QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"Auto launch\""), 20000);
