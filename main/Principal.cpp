@@ -567,7 +567,7 @@ void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shi
         // Run the dialog once the press is handled: the rebuild frees the
         // gauge that was pressed.
         QMetaObject::invokeMethod(this, [this] {
-            if (!Configuration || Configuration->isVisible())
+            if (!EnsureConfiguration() || Configuration->isVisible())
                 return;
             if (Configuration->ShowModal() == mrOk) {
                 SettingsKnown = true;
@@ -643,7 +643,7 @@ void TPrinc::dropEvent(QDropEvent* e)
 
 void TPrinc::RebuildAfterDeviceChange()
 {
-    if (!DeviceChangePending || !Configuration)
+    if (!DeviceChangePending || !EnsureConfiguration())
         return;
     // An open settings dialog holds the settings being edited: wait until
     // it has closed, the flag stays set until then.
