@@ -5,7 +5,7 @@
 # of its own (Xvfb -displayfd, no window manager).
 #
 #   bench/footprint.sh [--runs N] [--duration S] [--warmup S] [--starts N]
-#                      [--out DIR] [--dorvane PATH] [--peers]
+#                      [--out DIR] [--dorvane PATH] [--peers] [--private-mounts]
 #
 # Per run and program: CPU share of one core over the window (schedstat run
 # time of every thread), wakeups a second (times a thread was put on a
@@ -20,6 +20,12 @@
 # with private HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR in a temporary
 # folder; Dorvane gets the default settings plus the status bar. Results and
 # screenshots go to --out (default: that folder, kept).
+#
+# --private-mounts starts every program in a mount namespace of its own (a
+# copy of the current mounts, private propagation; needs root): Dorvane
+# rebuilds its gauges on every mount change, so on a machine where other
+# work mounts and unmounts all the time the figures would be those of that
+# work, not of an idle desktop.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,6 +37,7 @@ starts=5
 dorvane=""
 out=""
 peers_install=0
+private_mounts=0
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -41,7 +48,8 @@ while [ $# -gt 0 ]; do
     --dorvane) dorvane=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --peers) peers_install=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    --private-mounts) private_mounts=1; shift ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -166,6 +174,7 @@ fi
 for name in "${programs[@]}"; do start_display "$name"; done
 
 program_cmd() {
+    [ "$private_mounts" = 1 ] && printf 'unshare -m --propagation private '
     case "$1" in
     dorvane) echo "$dorvane" ;;
     floor) echo "$floor" ;;

@@ -643,7 +643,12 @@ void TPrinc::dropEvent(QDropEvent* e)
 
 void TPrinc::RebuildAfterDeviceChange()
 {
-    if (!DeviceChangePending || !EnsureConfiguration())
+    if (!DeviceChangePending)
+        return;
+    // A dialog made only for this pass goes again afterwards: until the
+    // user opens it, it would only hold memory.
+    const bool madeHere = !Configuration;
+    if (!EnsureConfiguration())
         return;
     // An open settings dialog holds the settings being edited: wait until
     // it has closed, the flag stays set until then.
@@ -656,6 +661,10 @@ void TPrinc::RebuildAfterDeviceChange()
     Configuration->Validation();
     ClearGaugeSet();
     Settings.DisplayMask = Configuration->ChosenDisplayMask;
+    if (madeHere) {
+        delete Configuration;
+        Configuration = nullptr;
+    }
     BuildGaugeSet();
     Timer2->SetEnabled(Settings.AutoHide);
     Timer1->SetEnabled(true);

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 namespace platform {
 
 LinuxSystemInfo::LinuxSystemInfo(QString root) : root_(std::move(root))
@@ -40,6 +42,11 @@ SystemInfo& systemInfo()
 {
     static LinuxSystemInfo instance;
     return g_fake ? *g_fake : instance;
+}
+
+void ReleaseFreeHeap()
+{
+    malloc_trim(0);
 }
 
 void setSystemInfo(SystemInfo* fake)
