@@ -40,3 +40,9 @@ target_link_libraries(bench_floor PRIVATE Qt6::Widgets)
 # Heap held after each start-up step.
 add_executable(bench_startup_heap startup_heap.cpp)
 target_link_libraries(bench_startup_heap PRIVATE dorvane_core)
+
+# The memory gauge's /proc/meminfo read.
+dorvane_add_bench(bench_system_reads
+  SOURCES system_reads.cpp ${_bench_alloc}
+  LIBS platform_system)
+dorvane_bench_alloc(bench_system_reads)
