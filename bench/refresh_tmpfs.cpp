@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -77,7 +78,11 @@ double ProcessCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void BM_RefreshPass_TenTmpfsDrives(benchmark::State& state)
+// Passes back to back (the worker stays awake between them), or 5 ms apart
+// like passes 15 s apart: each then wakes the worker and leaves it polling
+// after its last query. The CPU counter covers the gaps, which the time
+// columns leave out.
+void RefreshTmpfs(benchmark::State& state, bool spaced)
 {
     if (!g_skip.isEmpty()) {
         state.SkipWithError(g_skip.toStdString().c_str());
@@ -106,15 +111,68 @@ void BM_RefreshPass_TenTmpfsDrives(benchmark::State& state)
     const double cpu0 = ProcessCpuSeconds();
     {
         alloccount::Scope allocs(state);
-        for (auto _ : state)
+        for (auto _ : state) {
             p->Timer1Timer();
+            if (spaced) {
+                state.PauseTiming();
+                usleep(5000);
+                state.ResumeTiming();
+            }
+        }
     }
     const double cpu = ProcessCpuSeconds() - cpu0;
     const double drives = double(p->GaugeList.size());
     state.counters["drives"] = drives;
     state.counters["cpu us/drive"] = cpu * 1e6 / double(state.iterations()) / drives;
 }
+
+void BM_RefreshPass_TenTmpfsDrives(benchmark::State& state)
+{
+    RefreshTmpfs(state, false);
+}
 BENCHMARK(BM_RefreshPass_TenTmpfsDrives)->MeasureProcessCPUTime();
+
+void BM_RefreshPass_TenTmpfsDrives_Spaced(benchmark::State& state)
+{
+    RefreshTmpfs(state, true);
+}
+BENCHMARK(BM_RefreshPass_TenTmpfsDrives_Spaced)->MeasureProcessCPUTime()->Iterations(400);
+
+// The drive layer's part: one space query and one name query of one of the
+// mounts, then the statvfs alone, to see what the hand-off to the worker costs.
+void BM_DriveQueries_OneTmpfsDrive(benchmark::State& state)
+{
+    if (!g_skip.isEmpty()) {
+        state.SkipWithError(g_skip.toStdString().c_str());
+        return;
+    }
+    platform::Drives& drv = platform::drives();
+    const quint32 letters = drv.GetLogicalDrives();
+    QString root;
+    for (int n = 0; n < 26 && root.isEmpty(); ++n)
+        if ((letters >> n & 1) && drv.MountPoint(QChar(u'A' + n)).startsWith(g_base))
+            root = QString(QChar(u'A' + n)) + QStringLiteral(":\\");
+    if (root.isEmpty()) {
+        state.SkipWithError("no mount of ours");
+        return;
+    }
+    quint64 a = 0, b = 0, c = 0;
+    QString name;
+    for (auto _ : state) {
+        drv.GetVolumeInformation(root, name);
+        benchmark::DoNotOptimize(drv.GetDiskFreeSpaceEx(root, a, b, c));
+    }
+}
+BENCHMARK(BM_DriveQueries_OneTmpfsDrive)->MeasureProcessCPUTime();
+
+void BM_Statvfs_OneTmpfsDrive(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(g_base + QStringLiteral("/drive0"));
+    struct statvfs v {};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(statvfs(path.constData(), &v));
+}
+BENCHMARK(BM_Statvfs_OneTmpfsDrive);
 
 } // namespace
 
