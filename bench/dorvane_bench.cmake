@@ -26,3 +26,23 @@ target_link_libraries(bench_list_drives PRIVATE dorvane_platform)
 # Start-to-first-window timer for footprint.sh.
 add_executable(bench_first_paint first_paint.cpp)
 target_link_libraries(bench_first_paint PRIVATE PkgConfig::XCB)
+
+# The refresh pass over ten tmpfs mounts in a private mount namespace.
+dorvane_add_bench(bench_refresh_tmpfs
+  SOURCES refresh_tmpfs.cpp ${_bench_alloc}
+  LIBS dorvane_core)
+dorvane_bench_alloc(bench_refresh_tmpfs)
+
+# The toolkit's floor for footprint.sh.
+add_executable(bench_floor floor.cpp)
+target_link_libraries(bench_floor PRIVATE Qt6::Widgets)
+
+# Heap held after each start-up step.
+add_executable(bench_startup_heap startup_heap.cpp)
+target_link_libraries(bench_startup_heap PRIVATE dorvane_core)
+
+# The memory gauge's /proc/meminfo read.
+dorvane_add_bench(bench_system_reads
+  SOURCES system_reads.cpp ${_bench_alloc}
+  LIBS platform_system)
+dorvane_bench_alloc(bench_system_reads)

@@ -1,45 +1,68 @@
 #!/usr/bin/env bash
-# Dorvane's footprint on a virtual X display, beside conky and GKrellM when
-# they are installed (never installed here): CPU share of one core over a
-# window after a warm-up, RSS, PSS and private dirty memory at its end, and
-# the time from start to the first mapped and to the first painted window.
+# Dorvane's footprint beside the toolkit's floor (bench_floor: a Qt tool
+# window whose one label changes every second) and, when installed, conky and
+# GKrellM. Every program runs at the same time, each on a virtual X display
+# of its own (Xvfb -displayfd, no window manager).
 #
-#   bench/footprint.sh [--duration S] [--warmup S] [--starts N] [--out DIR]
-#                      [--dorvane PATH] [--display N]
+#   bench/footprint.sh [--runs N] [--duration S] [--warmup S] [--starts N]
+#                      [--out DIR] [--dorvane PATH] [--peers] [--private-mounts]
 #
-# Defaults: 120 s window after a 20 s warm-up, 5 timed starts per program
-# (after one untimed start that warms the caches), Dorvane from
-# build/bin, its helpers (bench_first_paint, bench_list_drives) from the same
-# folder or build-bench/bin. FOOTPRINT_DURATION, FOOTPRINT_WARMUP and
-# FOOTPRINT_STARTS set the same. Everything runs with private HOME,
-# XDG_CONFIG_HOME and XDG_RUNTIME_DIR in a temporary folder; the results and
-# a screenshot go to --out (default: that folder, kept).
+# Per run and program: CPU share of one core over the window (schedstat run
+# time of every thread), wakeups a second (times a thread was put on a
+# processor, every thread), RSS and private dirty memory at the window's end
+# (smaps_rollup), and the time from just before the fork to the first mapped
+# and the first painted window (median of --starts timed starts after one
+# untimed start, one program at a time). With --runs N the table at the end
+# gives each figure's median and its spread (min..max) over the runs.
+#
+# Defaults: 1 run, 180 s window after a 20 s warm-up, 5 starts. --peers
+# installs conky (conky-std) and GKrellM with apt-get first. Everything runs
+# with private HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR in a temporary
+# folder; Dorvane gets the default settings plus the status bar. Results and
+# screenshots go to --out (default: that folder, kept).
+#
+# --private-mounts starts every program in a mount namespace of its own (a
+# copy of the current mounts, private propagation; needs root): Dorvane
+# rebuilds its gauges on every mount change, so on a machine where other
+# work mounts and unmounts all the time the figures would be those of that
+# work, not of an idle desktop.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-duration=${FOOTPRINT_DURATION:-120}
-warmup=${FOOTPRINT_WARMUP:-20}
-starts=${FOOTPRINT_STARTS:-5}
+runs=1
+duration=180
+warmup=20
+starts=5
 dorvane=""
 out=""
-display=""
+peers_install=0
+private_mounts=0
 
 while [ $# -gt 0 ]; do
     case "$1" in
+    --runs) runs=$2; shift 2 ;;
     --duration) duration=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
     --starts) starts=$2; shift 2 ;;
     --dorvane) dorvane=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    --display) display=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --peers) peers_install=1; shift ;;
+    --private-mounts) private_mounts=1; shift ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
-for v in "$duration" "$warmup" "$starts"; do
+for v in "$runs" "$duration" "$warmup" "$starts"; do
     case "$v" in ''|*[!0-9]*) echo "durations and counts are whole numbers: $v" >&2; exit 2 ;; esac
 done
+[ "$runs" -ge 1 ] && [ "$starts" -ge 1 ] || { echo "--runs and --starts are at least 1" >&2; exit 2; }
+
+if [ "$peers_install" = 1 ]; then
+    if ! command -v conky >/dev/null || ! command -v gkrellm >/dev/null; then
+        apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends conky-std gkrellm
+    fi
+fi
 
 [ -n "$dorvane" ] || dorvane=$repo/build/bin/dorvane
 [ -x "$dorvane" ] || { echo "no Dorvane at $dorvane (build it, or give --dorvane)" >&2; exit 1; }
@@ -51,7 +74,8 @@ helper() {
     done
     return 1
 }
-first_paint=$(helper bench_first_paint || true)
+first_paint=$(helper bench_first_paint) || { echo "bench_first_paint is needed (-DDORVANE_BENCH=ON)" >&2; exit 1; }
+floor=$(helper bench_floor) || { echo "bench_floor is needed (-DDORVANE_BENCH=ON)" >&2; exit 1; }
 list_drives=$(helper bench_list_drives || true)
 command -v Xvfb >/dev/null || { echo "Xvfb is needed" >&2; exit 1; }
 
@@ -61,12 +85,12 @@ mkdir -p "$out"
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/dorvane" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
 export QT_QPA_PLATFORM=xcb
 
 # Our own processes only, ended by their id.
 pids=()
-xvfb_pid=""
+xvfb_pids=()
 stop_pid() {
     local pid=$1 i
     kill -TERM "$pid" 2>/dev/null || return 0
@@ -79,7 +103,7 @@ stop_pid() {
 cleanup() {
     local p
     for p in "${pids[@]}"; do stop_pid "$p"; done
-    [ -n "$xvfb_pid" ] && stop_pid "$xvfb_pid"
+    for p in "${xvfb_pids[@]}"; do stop_pid "$p"; done
     rm -rf "$tmp/home" "$tmp/run"
 }
 trap cleanup EXIT
@@ -92,21 +116,20 @@ REGEDIT4
 "Display drives"=dword:0000203d
 EOF
 
-# A display number of our own.
-if [ -z "$display" ]; then
-    display=90
-    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-        display=$((display + 1))
+# A virtual display of its own for a program; sets display_of[name].
+declare -A display_of
+start_display() {
+    local name=$1 fdfile="$tmp/xvfb.$1.display" i
+    : > "$fdfile"
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$fdfile" >"$tmp/xvfb.$name.log" 2>&1 &
+    xvfb_pids+=($!)
+    for i in $(seq 100); do
+        grep -q '^[0-9][0-9]*$' "$fdfile" 2>/dev/null && break
+        sleep 0.1
     done
-fi
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for i in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start:" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
-    sleep 0.1
-done
+    display_of[$name]=":$(head -n1 "$fdfile")"
+    [ "${display_of[$name]}" != ":" ] || { echo "Xvfb did not start for $name:" >&2; cat "$tmp/xvfb.$name.log" >&2; exit 1; }
+}
 
 # The drives Dorvane shows with these settings, for its peers. The helper
 # uses the same letter memory as Dorvane, in the private store.
@@ -116,8 +139,7 @@ if [ -n "$list_drives" ]; then
 fi
 [ ${#mounts[@]} -gt 0 ] || mounts=(/)
 
-# Peers, configured alike: the same drives, memory and CPU, 1 s updates.
-peers=()
+programs=(dorvane floor)
 if command -v conky >/dev/null; then
     {
         cat <<'EOF'
@@ -125,7 +147,7 @@ conky.config = {
     out_to_x = true, out_to_console = false, out_to_stderr = false,
     own_window = true, own_window_type = 'normal', own_window_title = 'conky-footprint',
     own_window_hints = 'undecorated,skip_taskbar,skip_pager',
-    alignment = 'top_left', gap_x = 200, gap_y = 0,
+    alignment = 'top_left', gap_x = 0, gap_y = 0,
     minimum_width = 125, maximum_width = 125,
     double_buffer = true, use_xft = true, font = 'DejaVu Sans:size=7',
     update_interval = 1, total_run_times = 0, cpu_avg_samples = 1,
@@ -140,19 +162,22 @@ EOF
         done
         printf 'CPU ${cpu cpu0}%%\n]]\n'
     } > "$tmp/conky.conf"
-    peers+=(conky)
+    programs+=(conky)
 fi
 if command -v gkrellm >/dev/null; then
     # Its default monitors (CPU, memory, mounted filesystems among them), at
     # one update a second.
     mkdir -p "$HOME/.gkrellm2"
     printf 'update_HZ 1\n' > "$HOME/.gkrellm2/user-config"
-    peers+=(gkrellm)
+    programs+=(gkrellm)
 fi
+for name in "${programs[@]}"; do start_display "$name"; done
 
 program_cmd() {
+    [ "$private_mounts" = 1 ] && printf 'unshare -m --propagation private '
     case "$1" in
     dorvane) echo "$dorvane" ;;
+    floor) echo "$floor" ;;
     conky) echo "conky -c $tmp/conky.conf" ;;
     gkrellm) echo "gkrellm" ;;
     esac
@@ -160,26 +185,21 @@ program_cmd() {
 program_title() {
     case "$1" in
     dorvane) echo "Dorvane" ;;
+    floor) echo "floor" ;;
     conky) echo "conky-footprint" ;;
     gkrellm) echo "gkrellm" ;;
     esac
 }
 
-# Starts a program; sets started_pid, mapped_ms and painted_ms.
+# Starts a program on its display; sets started_pid, mapped_ms, painted_ms.
 start_program() {
     local name=$1 line
     # shellcheck disable=SC2046
-    if [ -n "$first_paint" ]; then
-        line=$("$first_paint" --timeout 20 --name "$(program_title "$name")" -- $(program_cmd "$name") 2>>"$tmp/$name.log" || true)
-        started_pid=$(awk '{print $2}' <<<"$line")
-        mapped_ms=$(awk '{print $4}' <<<"$line")
-        painted_ms=$(awk '{print $6}' <<<"$line")
-    else
-        $(program_cmd "$name") >>"$tmp/$name.log" 2>&1 &
-        started_pid=$!
-        mapped_ms=n/a
-        painted_ms=n/a
-    fi
+    line=$(DISPLAY=${display_of[$name]} "$first_paint" --timeout 20 --name "$(program_title "$name")" \
+        -- $(program_cmd "$name") 2>>"$tmp/$name.log" || true)
+    started_pid=$(awk '{print $2}' <<<"$line")
+    mapped_ms=$(awk '{print $4}' <<<"$line")
+    painted_ms=$(awk '{print $6}' <<<"$line")
     [ -n "$started_pid" ] || { echo "$name did not start" >&2; exit 1; }
     pids+=("$started_pid")
 }
@@ -189,67 +209,87 @@ forget_pid() {
     pids=("${keep[@]}")
 }
 
-median() { sort -n | awk '{v[NR]=$1} END {if (NR) print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2); else print "n/a"}'; }
-minmax() { sort -n | awk 'NR==1{lo=$1} {hi=$1} END {if (NR) printf "%s..%s", lo, hi; else print "n/a"}'; }
+median() { sort -g | awk '{v[NR]=$1} END {if (NR) print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2); else print "n/a"}'; }
+spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END {if (NR) printf "%s..%s", lo, hi; else print "n/a"}'; }
 
-programs=(dorvane "${peers[@]}")
-declare -A start_mapped start_painted
-echo "display :$display, drives: ${mounts[*]}, programs: ${programs[*]}"
-echo "timing $starts starts of each (after one untimed start)..."
-for name in "${programs[@]}"; do
-    : > "$tmp/$name.mapped"
-    : > "$tmp/$name.painted"
-    for k in $(seq 0 "$starts"); do
-        start_program "$name"
-        sleep 1
-        stop_pid "$started_pid"
-        forget_pid "$started_pid"
-        if [ "$k" -gt 0 ]; then
-            echo "$mapped_ms" >> "$tmp/$name.mapped"
-            echo "$painted_ms" >> "$tmp/$name.painted"
-        fi
+# Run time (ns) and times put on a processor, summed over the threads now alive.
+sched() {
+    local t ns=0 n=0 a b c
+    for t in /proc/"$1"/task/*/schedstat; do
+        read -r a b c < "$t" 2>/dev/null || continue
+        ns=$((ns + a)); n=$((n + c))
     done
-    start_mapped[$name]="$(median < "$tmp/$name.mapped") ($(minmax < "$tmp/$name.mapped"))"
-    start_painted[$name]="$(median < "$tmp/$name.painted") ($(minmax < "$tmp/$name.painted"))"
-done
-
-# The long run, all side by side.
-declare -A run_pid
-for name in "${programs[@]}"; do
-    start_program "$name"
-    run_pid[$name]=$started_pid
-done
-echo "warm-up ${warmup} s, then a ${duration} s window..."
-sleep "$warmup"
-ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
-declare -A t_before
-for name in "${programs[@]}"; do
-    kill -0 "${run_pid[$name]}" 2>/dev/null || { echo "$name ended during the warm-up" >&2; exit 1; }
-    t_before[$name]=$(ticks "${run_pid[$name]}")
-done
-w0=$(date +%s%N)
-sleep "$duration"
-w1=$(date +%s%N)
-hz=$(getconf CLK_TCK)
-import -window root "$out/footprint.png" 2>/dev/null || true
-
+    echo "$ns $n"
+}
 kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/smaps_rollup"; }
-{
-    echo "Footprint on $(uname -srm), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-    echo "window ${duration} s after a ${warmup} s warm-up; start times over ${starts} starts, median (min..max)"
-    echo "start time: from just before the fork to the first top-level window mapped / first painted (pixels not uniform)"
-    printf '%-10s %10s %9s %9s %15s %22s %22s\n' program "CPU %core" "RSS MB" "PSS MB" "priv.dirty MB" "start->mapped ms" "start->painted ms"
+
+echo "displays: $(for n in "${programs[@]}"; do printf '%s=%s ' "$n" "${display_of[$n]}"; done)"
+echo "drives: ${mounts[*]}"
+: > "$out/runs.txt"
+for run in $(seq "$runs"); do
+    echo "run $run/$runs: timing $starts starts of each (after one untimed start)..."
+    declare -A paint_med map_med run_pid
+    for name in "${programs[@]}"; do
+        : > "$tmp/$name.mapped"
+        : > "$tmp/$name.painted"
+        for k in $(seq 0 "$starts"); do
+            start_program "$name"
+            sleep 1
+            stop_pid "$started_pid"
+            forget_pid "$started_pid"
+            if [ "$k" -gt 0 ]; then
+                echo "$mapped_ms" >> "$tmp/$name.mapped"
+                echo "$painted_ms" >> "$tmp/$name.painted"
+            fi
+        done
+        map_med[$name]=$(median < "$tmp/$name.mapped")
+        paint_med[$name]=$(median < "$tmp/$name.painted")
+    done
+
+    for name in "${programs[@]}"; do
+        start_program "$name"
+        run_pid[$name]=$started_pid
+    done
+    echo "run $run/$runs: warm-up ${warmup} s, then a ${duration} s window, all side by side..."
+    sleep "$warmup"
+    declare -A s_before
+    for name in "${programs[@]}"; do
+        kill -0 "${run_pid[$name]}" 2>/dev/null || { echo "$name ended during the warm-up" >&2; exit 1; }
+        s_before[$name]=$(sched "${run_pid[$name]}")
+    done
+    w0=$(date +%s%N)
+    sleep "$duration"
+    w1=$(date +%s%N)
     for name in "${programs[@]}"; do
         pid=${run_pid[$name]}
-        kill -0 "$pid" 2>/dev/null || { echo "$name ended during the window"; continue; }
-        t1=$(ticks "$pid")
-        cpu=$(awk -v d=$((t1 - t_before[$name])) -v hz="$hz" -v ns=$((w1 - w0)) 'BEGIN {printf "%.3f", 100 * d / hz / (ns / 1e9)}')
-        rss=$(kb "$pid" Rss); pss=$(kb "$pid" Pss); dirty=$(kb "$pid" Private_Dirty)
-        mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-        printf '%-10s %10s %9s %9s %15s %22s %22s\n' "$name" "$cpu" "$(mb "$rss")" "$(mb "$pss")" "$(mb "$dirty")" \
-            "${start_mapped[$name]}" "${start_painted[$name]}"
+        kill -0 "$pid" 2>/dev/null || { echo "$name ended during the window" >&2; exit 1; }
+        read -r ns1 n1 <<<"$(sched "$pid")"
+        read -r ns0 n0 <<<"${s_before[$name]}"
+        awk -v ns=$((ns1 - ns0)) -v n=$((n1 - n0)) -v w=$((w1 - w0)) -v run="$run" -v name="$name" \
+            -v rss="$(kb "$pid" Rss)" -v dirty="$(kb "$pid" Private_Dirty)" \
+            -v mapped="${map_med[$name]}" -v painted="${paint_med[$name]}" \
+            'BEGIN {printf "%s %s %.4f %.3f %d %d %s %s\n", run, name, 100 * ns / w, n / (w / 1e9), rss, dirty, mapped, painted}' \
+            >> "$out/runs.txt"
+        DISPLAY=${display_of[$name]} import -window root "$out/$name-run$run.png" 2>/dev/null || true
     done
-    [ ${#peers[@]} -gt 0 ] || echo "(neither conky nor GKrellM is installed: no peer figures)"
-    echo "CPU share: utime+stime ticks (1/$hz s) over the window; memory: /proc/PID/smaps_rollup at its end"
+    for name in "${programs[@]}"; do
+        stop_pid "${run_pid[$name]}"
+        forget_pid "${run_pid[$name]}"
+    done
+done
+
+{
+    echo "Footprint on $(uname -srm), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+    echo "$runs run(s): ${duration} s window after a ${warmup} s warm-up, every program at once on its own display;"
+    echo "start times: median of $starts starts per run. Each cell: median over the runs (min..max)."
+    printf '%-8s %-22s %-22s %-20s %-22s %-20s %-20s\n' program "CPU % of a core" "wakeups/s" "RSS kB" "private dirty kB" \
+        "start->mapped ms" "start->painted ms"
+    for name in "${programs[@]}"; do
+        cell() { awk -v n="$name" -v c="$1" '$2 == n {print $c}' "$out/runs.txt" | { v=$(cat); printf '%s (%s)' "$(median <<<"$v")" "$(spread <<<"$v")"; }; }
+        printf '%-8s %-22s %-22s %-20s %-22s %-20s %-20s\n' "$name" "$(cell 3)" "$(cell 4)" "$(cell 5)" "$(cell 6)" \
+            "$(cell 7)" "$(cell 8)"
+    done
+    echo "per run (run program cpu% wakeups/s rss_kB private_dirty_kB mapped_ms painted_ms):"
+    cat "$out/runs.txt"
 } | tee "$out/footprint.txt"
-echo "results and screenshot in $out"
+echo "results and screenshots in $out"

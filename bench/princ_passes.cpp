@@ -97,6 +97,17 @@ void BM_StatusPass_VolumeRows(benchmark::State& state)
 }
 BENCHMARK(BM_StatusPass_VolumeRows);
 
+// The same with a steady load: no text changes, so what is left is the
+// sound layer's cost for a missing device, which must allocate nothing.
+void BM_StatusPass_VolumeRows_SteadyLoad(benchmark::State& state)
+{
+    static const CpuSource steady{[] {}, [] { return qint32(16); }, [](qint32) { return 0.25; }};
+    setCpuSource(&steady);
+    StatusPass(state, ShowMainVolume | ShowWavVolume);
+    setCpuSource(nullptr);
+}
+BENCHMARK(BM_StatusPass_VolumeRows_SteadyLoad);
+
 // Ten fixed drives on the fake layer, values unchanged between passes (the
 // usual case); with events, the repaints and layout requests the pass
 // posts are handled too, as the event loop would after each pass.

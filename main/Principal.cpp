@@ -653,7 +653,7 @@ void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shi
         // Run the dialog once the press is handled: the rebuild frees the
         // gauge that was pressed.
         QMetaObject::invokeMethod(this, [this] {
-            if (!Configuration || Configuration->isVisible())
+            if (!EnsureConfiguration() || Configuration->isVisible())
                 return;
             if (Configuration->ShowModal() == mrOk) {
                 SettingsKnown = true;
@@ -730,7 +730,12 @@ void TPrinc::dropEvent(QDropEvent* e)
 
 void TPrinc::RebuildAfterDeviceChange()
 {
-    if (!DeviceChangePending || !Configuration)
+    if (!DeviceChangePending)
+        return;
+    // A dialog made only for this pass goes again afterwards: until the
+    // user opens it, it would only hold memory.
+    const bool madeHere = !Configuration;
+    if (!EnsureConfiguration())
         return;
     // An open settings dialog holds the settings being edited: wait until
     // it has closed, the flag stays set until then.
@@ -743,6 +748,10 @@ void TPrinc::RebuildAfterDeviceChange()
     Configuration->Validation();
     ClearGaugeSet();
     Settings.DisplayMask = Configuration->ChosenDisplayMask;
+    if (madeHere) {
+        delete Configuration;
+        Configuration = nullptr;
+    }
     BuildGaugeSet();
     Timer2->SetEnabled(Settings.AutoHide);
     Timer1->SetEnabled(true);

@@ -53,7 +53,10 @@ void TStatusBar::layoutPanels()
     for (int i = 0; i < m_panels.size(); ++i) {
         const bool last = i == m_panels.size() - 1;
         const int w = last ? qMax(0, width() - x) : m_widths[i];
-        m_panels[i]->setGeometry(x, 0, w, height());
+        // A fixed size: a new text then only repaints its panel, without
+        // asking the bar to lay out again.
+        m_panels[i]->setFixedSize(w, height());
+        m_panels[i]->move(x, 0);
         x += w;
     }
 }

@@ -55,8 +55,11 @@ int main(int argc, char** argv)
         Princ->FormCreate();
         // Owned by the main window, so that window managers keep it above
         // the main window (often on top) and out of the taskbar.
-        Configuration = new TConfiguration(Princ, Princ);
-        platform::SetNoTaskbarEntry(Configuration);
+        ConfigurationMaker = [] {
+            auto* c = new TConfiguration(Princ, Princ);
+            platform::SetNoTaskbarEntry(c);
+            return c;
+        };
         platform::InstallTerminationHandler([] {
             if (!Princ)
                 return;

@@ -1,7 +1,9 @@
 #include "main/Principal.h"
 #include "platform/Drives.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <climits>
 #include <cmath>
 
@@ -40,6 +42,37 @@ void FitCaption(QString& caption, const QFontMetrics& fm, int width)
     caption += Ellipsis;
 }
 
+// The fit depends on the caption, the width and the font only: it is done
+// again when one of them changed, so a refresh that changes nothing shapes
+// no text. One entry per gauge, by address; a gauge freed and another one
+// at its address gets the fit of the same inputs, which is right anyway.
+struct Fit {
+    QString caption;
+    int width = -1;
+    QFont font;
+    QString fitted;
+};
+
+QString FittedCaption(const void* gauge, const QString& caption, const QFont& font, int width)
+{
+    static QHash<const void*, Fit> fits;
+    auto it = fits.find(gauge);
+    if (it == fits.end()) {
+        if (fits.size() >= 64)   // the gauge set was rebuilt many times
+            fits.clear();
+        it = fits.insert(gauge, Fit());
+    }
+    Fit& f = *it;
+    if (f.width != width || f.caption != caption || !(f.font == font)) {
+        f.caption = caption;
+        f.width = width;
+        f.font = font;
+        f.fitted = caption;
+        FitCaption(f.fitted, QFontMetrics(font), width);
+    }
+    return f.fitted;
+}
+
 } // namespace
 
 void TPrinc::UpdateLecteur(TJaugeRix* gauge)
@@ -52,7 +85,7 @@ void TPrinc::UpdateLecteur(TJaugeRix* gauge)
         QString volumeName;
         if (platform::drives().GetVolumeInformation(gauge->RootPath, volumeName)) {
             caption += volumeName;
-            FitCaption(caption, QFontMetrics(font()), gauge->width());
+            caption = FittedCaption(gauge, caption, font(), gauge->width());
         }
 
         quint64 freeToCaller = 0, totalBytes = 0, totalFree = 0;

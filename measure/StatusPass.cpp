@@ -1,6 +1,7 @@
 #include "main/Principal.h"
 #include "measure/CpuSource.h"
 #include "measure/CpuUsage.h"
+#include "platform/System.h"
 
 #include <QStringView>
 #include <cmath>
@@ -145,5 +146,13 @@ void TPrinc::Timer1s()
         }
     }
 
+    const bool rebuilding = DeviceChangePending;
     RebuildAfterDeviceChange();
+    // Start-up and a rebuild leave freed temporaries behind: their pages go
+    // back once, not at every pass.
+    static bool released = false;
+    if (!released || (rebuilding && !DeviceChangePending)) {
+        released = true;
+        platform::ReleaseFreeHeap();
+    }
 }

@@ -33,6 +33,10 @@ public:
 };
 
 SystemInfo& systemInfo();
+
+// Gives the pages of freed heap memory back to the system, after a burst of
+// temporaries (start-up, a rebuild of the gauge set).
+void ReleaseFreeHeap();
 void setSystemInfo(SystemInfo* fake);   // nullptr restores the system's
 
 } // namespace platform

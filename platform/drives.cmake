@@ -1,9 +1,12 @@
 # Drive letters over the mount table (libmount), labels (libblkid) and the
-# letter memory kept in the settings store.
+# letter memory kept in the settings store. Both libraries are opened at run
+# time when the table or a label is read: only their headers are used here.
 dorvane_platform_piece(drives
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/linux/MountTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesLinux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesQuery.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesRegistryMemory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesGlobal.cpp
-  LIBS PkgConfig::MOUNT PkgConfig::BLKID platform_store)
+  LIBS ${CMAKE_DL_LIBS} platform_store)
+target_include_directories(platform_drives PRIVATE ${MOUNT_INCLUDE_DIRS} ${BLKID_INCLUDE_DIRS})

@@ -23,6 +23,14 @@
 #include <algorithm>
 
 TConfiguration* Configuration = nullptr;
+TConfiguration* (*ConfigurationMaker)() = nullptr;
+
+TConfiguration* EnsureConfiguration()
+{
+    if (!Configuration && ConfigurationMaker)
+        Configuration = ConfigurationMaker();
+    return Configuration;
+}
 
 namespace {
 

@@ -140,3 +140,9 @@ private:
 };
 
 extern TConfiguration* Configuration;
+// The dialog is made when first needed (a right click, a device change), not
+// at start-up: until then it would only hold memory. EnsureConfiguration
+// makes it through the maker the program installed and returns it; without
+// a maker it returns Configuration as it is.
+extern TConfiguration* (*ConfigurationMaker)();
+TConfiguration* EnsureConfiguration();

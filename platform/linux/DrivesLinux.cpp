@@ -1,6 +1,7 @@
 #include "platform/linux/DrivesLinux.h"
 
 #include "platform/linux/DrivesQuery.h"
+#include "platform/linux/DynLib.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,24 +34,37 @@ struct Probe {
     QString label;
 };
 
+// The label reader is opened for the probe and closed after it: labels are
+// read when the table is, and only for devices udev has no link for.
 Probe probeDevice(const QByteArray& path)
 {
     Probe p;
+    DynLib lib("libblkid.so.1");
+    if (!lib.open())
+        return p;
+    const auto newProbe = DORVANE_DYNSYM(lib, blkid_new_probe_from_filename);
+    const auto enable = DORVANE_DYNSYM(lib, blkid_probe_enable_superblocks);
+    const auto setFlags = DORVANE_DYNSYM(lib, blkid_probe_set_superblocks_flags);
+    const auto safeProbe = DORVANE_DYNSYM(lib, blkid_do_safeprobe);
+    const auto lookup = DORVANE_DYNSYM(lib, blkid_probe_lookup_value);
+    const auto freeProbe = DORVANE_DYNSYM(lib, blkid_free_probe);
+    if (!newProbe || !enable || !setFlags || !safeProbe || !lookup || !freeProbe)
+        return p;
     // Unreadable devices (no permission, no medium) just have no label.
-    blkid_probe pr = blkid_new_probe_from_filename(path.constData());
+    blkid_probe pr = newProbe(path.constData());
     if (!pr)
         return p;
-    blkid_probe_enable_superblocks(pr, 1);
-    blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
-    if (blkid_do_safeprobe(pr) == 0) {
+    enable(pr, 1);
+    setFlags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+    if (safeProbe(pr) == 0) {
         const char* v = nullptr;
         size_t n = 0;
-        if (blkid_probe_lookup_value(pr, "LABEL", &v, &n) == 0 && v)
+        if (lookup(pr, "LABEL", &v, &n) == 0 && v)
             p.label = QString::fromUtf8(v).trimmed();
-        if (blkid_probe_lookup_value(pr, "UUID", &v, &n) == 0 && v)
+        if (lookup(pr, "UUID", &v, &n) == 0 && v)
             p.uuid = QString::fromLatin1(v);
     }
-    blkid_free_probe(pr);
+    freeProbe(pr);
     return p;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/MountTable.h"
 
+#include "platform/linux/DynLib.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -16,8 +18,55 @@ namespace platform {
 
 namespace {
 
-struct TableDeleter { void operator()(libmnt_table* t) const { mnt_unref_table(t); } };
-struct IterDeleter { void operator()(libmnt_iter* i) const { mnt_free_iter(i); } };
+// libmount is opened for each read of the table and closed after it: the
+// table is read at start and on device changes only, and the library (with
+// the label reader it pulls in) is not kept mapped in between.
+struct MountLib {
+    DynLib lib{"libmount.so.1"};
+    decltype(&::mnt_new_table) newTable = nullptr;
+    decltype(&::mnt_unref_table) unrefTable = nullptr;
+    decltype(&::mnt_table_set_parser_errcb) setErrcb = nullptr;
+    decltype(&::mnt_table_parse_file) parseFile = nullptr;
+    decltype(&::mnt_table_parse_stream) parseStream = nullptr;
+    decltype(&::mnt_new_iter) newIter = nullptr;
+    decltype(&::mnt_free_iter) freeIter = nullptr;
+    decltype(&::mnt_table_next_fs) nextFs = nullptr;
+    decltype(&::mnt_fs_get_id) id = nullptr;
+    decltype(&::mnt_fs_get_parent_id) parentId = nullptr;
+    decltype(&::mnt_fs_get_devno) devno = nullptr;
+    decltype(&::mnt_fs_get_root) root = nullptr;
+    decltype(&::mnt_fs_get_target) target = nullptr;
+    decltype(&::mnt_fs_get_fstype) fstype = nullptr;
+    decltype(&::mnt_fs_get_source) source = nullptr;
+    decltype(&::mnt_fs_get_fs_options) fsOptions = nullptr;
+    decltype(&::mnt_fs_is_netfs) isNetfs = nullptr;
+
+    bool load()
+    {
+        if (!lib.open())
+            return false;
+        newTable = DORVANE_DYNSYM(lib, mnt_new_table);
+        unrefTable = DORVANE_DYNSYM(lib, mnt_unref_table);
+        setErrcb = DORVANE_DYNSYM(lib, mnt_table_set_parser_errcb);
+        parseFile = DORVANE_DYNSYM(lib, mnt_table_parse_file);
+        parseStream = DORVANE_DYNSYM(lib, mnt_table_parse_stream);
+        newIter = DORVANE_DYNSYM(lib, mnt_new_iter);
+        freeIter = DORVANE_DYNSYM(lib, mnt_free_iter);
+        nextFs = DORVANE_DYNSYM(lib, mnt_table_next_fs);
+        id = DORVANE_DYNSYM(lib, mnt_fs_get_id);
+        parentId = DORVANE_DYNSYM(lib, mnt_fs_get_parent_id);
+        devno = DORVANE_DYNSYM(lib, mnt_fs_get_devno);
+        root = DORVANE_DYNSYM(lib, mnt_fs_get_root);
+        target = DORVANE_DYNSYM(lib, mnt_fs_get_target);
+        fstype = DORVANE_DYNSYM(lib, mnt_fs_get_fstype);
+        source = DORVANE_DYNSYM(lib, mnt_fs_get_source);
+        fsOptions = DORVANE_DYNSYM(lib, mnt_fs_get_fs_options);
+        isNetfs = DORVANE_DYNSYM(lib, mnt_fs_is_netfs);
+        return newTable && unrefTable && setErrcb && parseFile && parseStream && newIter && freeIter && nextFs
+               && id && parentId && devno && root && target && fstype && source && fsOptions && isNetfs;
+    }
+};
+
 struct FileCloser { void operator()(FILE* f) const { std::fclose(f); } };
 
 // A bad line costs that line only, not the whole table.
@@ -25,40 +74,54 @@ int skipBadLine(libmnt_table*, const char*, int) { return 1; }
 
 QString text(const char* s) { return s ? QFile::decodeName(s) : QString(); }
 
-QList<MountEntry> readTable(libmnt_table* tb)
+QList<MountEntry> readTable(const MountLib& m, libmnt_table* tb)
 {
     QList<MountEntry> out;
-    std::unique_ptr<libmnt_iter, IterDeleter> it(mnt_new_iter(MNT_ITER_FORWARD));
+    libmnt_iter* it = m.newIter(MNT_ITER_FORWARD);
     if (!it)
         return out;
     libmnt_fs* fs = nullptr;
-    while (mnt_table_next_fs(tb, it.get(), &fs) == 0) {
+    while (m.nextFs(tb, it, &fs) == 0) {
         MountEntry e;
-        e.id = mnt_fs_get_id(fs);
-        e.parentId = mnt_fs_get_parent_id(fs);
-        const dev_t dev = mnt_fs_get_devno(fs);
+        e.id = m.id(fs);
+        e.parentId = m.parentId(fs);
+        const dev_t dev = m.devno(fs);
         e.major = ::major(dev);
         e.minor = ::minor(dev);
-        e.root = text(mnt_fs_get_root(fs));
-        e.mountPoint = text(mnt_fs_get_target(fs));
-        e.fsType = text(mnt_fs_get_fstype(fs));
-        e.source = text(mnt_fs_get_source(fs));
-        e.fsOptions = text(mnt_fs_get_fs_options(fs));
-        e.network = mnt_fs_is_netfs(fs) != 0;
+        e.root = text(m.root(fs));
+        e.mountPoint = text(m.target(fs));
+        e.fsType = text(m.fstype(fs));
+        e.source = text(m.source(fs));
+        e.fsOptions = text(m.fsOptions(fs));
+        e.network = m.isNetfs(fs) != 0;
         // A table that was not mountinfo (no ids, relative targets) yields nothing.
         if (e.id <= 0 || !e.mountPoint.startsWith(u'/'))
             continue;
         out.append(e);
     }
+    m.freeIter(it);
     return out;
 }
 
-std::unique_ptr<libmnt_table, TableDeleter> newTable()
+// Parses with a fresh table; parse returns libmount's result.
+template <typename Parse>
+QList<MountEntry> withTable(Parse parse, bool* ok)
 {
-    std::unique_ptr<libmnt_table, TableDeleter> tb(mnt_new_table());
-    if (tb)
-        mnt_table_set_parser_errcb(tb.get(), skipBadLine);
-    return tb;
+    MountLib m;
+    if (!m.load())
+        return {};
+    libmnt_table* tb = m.newTable();
+    if (!tb)
+        return {};
+    m.setErrcb(tb, skipBadLine);
+    QList<MountEntry> out;
+    if (parse(m, tb) == 0) {
+        if (ok)
+            *ok = true;
+        out = readTable(m, tb);
+    }
+    m.unrefTable(tb);
+    return out;
 }
 
 const QSet<QString>& pseudoTypes()
@@ -173,14 +236,8 @@ QList<MountEntry> parseMountInfoFile(const QString& path, bool* ok)
 {
     if (ok)
         *ok = false;
-    auto tb = newTable();
-    if (!tb)
-        return {};
-    if (mnt_table_parse_file(tb.get(), QFile::encodeName(path).constData()) != 0)
-        return {};
-    if (ok)
-        *ok = true;
-    return readTable(tb.get());
+    const QByteArray file = QFile::encodeName(path);
+    return withTable([&](const MountLib& m, libmnt_table* tb) { return m.parseFile(tb, file.constData()); }, ok);
 }
 
 QList<MountEntry> parseMountInfoText(const QByteArray& textIn)
@@ -190,12 +247,10 @@ QList<MountEntry> parseMountInfoText(const QByteArray& textIn)
     if (buf.isEmpty())
         return {};
     std::unique_ptr<FILE, FileCloser> f(fmemopen(buf.data(), size_t(buf.size()), "r"));
-    auto tb = newTable();
-    if (!f || !tb)
+    if (!f)
         return {};
-    if (mnt_table_parse_stream(tb.get(), f.get(), "mountinfo") != 0)
-        return {};
-    return readTable(tb.get());
+    return withTable([&](const MountLib& m, libmnt_table* tb) { return m.parseStream(tb, f.get(), "mountinfo"); },
+                     nullptr);
 }
 
 bool isRemoteFsType(const QString& fsType)

@@ -49,7 +49,7 @@ LinuxPerfData::LinuxPerfData(const QByteArray& procRoot)
     const long tick = sysconf(_SC_CLK_TCK);
     if (tick > 0)
         m_tick = tick;
-    m_text.resize(16384);
+    m_text.resize(4096);   // the cpu lines come first; grown when they do not fit
 }
 
 LinuxPerfData::~LinuxPerfData()

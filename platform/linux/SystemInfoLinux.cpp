@@ -3,12 +3,17 @@
 #include "platform/linux/MemoryInfo.h"
 #include "platform/linux/PowerStatus.h"
 
+#include <QFile>
+
+#include <malloc.h>
+
 namespace platform {
 
 LinuxSystemInfo::LinuxSystemInfo(QString root) : root_(std::move(root))
 {
     while (root_.size() > 1 && root_.endsWith(u'/'))
         root_.chop(1);
+    meminfo_ = QFile::encodeName(path(QStringLiteral("/proc/meminfo")));
 }
 
 QString LinuxSystemInfo::path(const QString& rel) const
@@ -18,7 +23,7 @@ QString LinuxSystemInfo::path(const QString& rel) const
 
 bool LinuxSystemInfo::GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
 {
-    return readMemoryStatus(path(QStringLiteral("/proc/meminfo")), status);
+    return readMemoryStatus(meminfo_.constData(), status);
 }
 
 bool LinuxSystemInfo::GetSystemPowerStatus(SYSTEM_POWER_STATUS* status)
@@ -37,6 +42,11 @@ SystemInfo& systemInfo()
 {
     static LinuxSystemInfo instance;
     return g_fake ? *g_fake : instance;
+}
+
+void ReleaseFreeHeap()
+{
+    malloc_trim(0);
 }
 
 void setSystemInfo(SystemInfo* fake)

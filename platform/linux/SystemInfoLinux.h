@@ -2,6 +2,7 @@
 // Memory and power status read under a root folder (fixture trees in tests).
 #include "platform/System.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -15,6 +16,7 @@ public:
 private:
     QString path(const QString& rel) const;
     QString root_;
+    QByteArray meminfo_;   // encoded once: a read allocates nothing
 };
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #include "platform/linux/WaveOutAlsa.h"
 
+#include "platform/linux/DynLib.h"
+#include "platform/linux/SoundPresence.h"
+
 #include <alsa/asoundlib.h>
 #include <algorithm>
+#include <alloca.h>
 #include <cstring>
 #include <poll.h>
 
@@ -13,13 +17,74 @@ namespace {
 // line on stderr from the library.
 void silentErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
-void silenceAlsa()
-{
-    static const bool done = [] {
+// libasound, opened the first time a mixer is wanted while a device is
+// there, and kept from then on.
+struct Alsa {
+    DynLib lib{"libasound.so.2"};
+    bool ready = false;
+#define DORVANE_ALSA_FN(name) decltype(&::name) name = nullptr
+    DORVANE_ALSA_FN(snd_lib_error_set_handler);
+    DORVANE_ALSA_FN(snd_mixer_open);
+    DORVANE_ALSA_FN(snd_mixer_attach);
+    DORVANE_ALSA_FN(snd_mixer_selem_register);
+    DORVANE_ALSA_FN(snd_mixer_load);
+    DORVANE_ALSA_FN(snd_mixer_close);
+    DORVANE_ALSA_FN(snd_mixer_poll_descriptors);
+    DORVANE_ALSA_FN(snd_mixer_poll_descriptors_revents);
+    DORVANE_ALSA_FN(snd_mixer_handle_events);
+    DORVANE_ALSA_FN(snd_mixer_find_selem);
+    DORVANE_ALSA_FN(snd_mixer_selem_id_sizeof);
+    DORVANE_ALSA_FN(snd_mixer_selem_id_set_index);
+    DORVANE_ALSA_FN(snd_mixer_selem_id_set_name);
+    DORVANE_ALSA_FN(snd_mixer_selem_has_playback_volume);
+    DORVANE_ALSA_FN(snd_mixer_selem_has_playback_channel);
+    DORVANE_ALSA_FN(snd_mixer_selem_get_playback_volume_range);
+    DORVANE_ALSA_FN(snd_mixer_selem_get_playback_volume);
+    DORVANE_ALSA_FN(snd_mixer_selem_set_playback_volume);
+    DORVANE_ALSA_FN(snd_mixer_selem_set_playback_volume_all);
+#undef DORVANE_ALSA_FN
+
+    bool load()
+    {
+        if (ready)
+            return true;
+        if (!lib.open())
+            return false;
+#define DORVANE_ALSA_GET(name) ok = ((name = DORVANE_DYNSYM(lib, name)) != nullptr) && ok
+        bool ok = true;
+        DORVANE_ALSA_GET(snd_lib_error_set_handler);
+        DORVANE_ALSA_GET(snd_mixer_open);
+        DORVANE_ALSA_GET(snd_mixer_attach);
+        DORVANE_ALSA_GET(snd_mixer_selem_register);
+        DORVANE_ALSA_GET(snd_mixer_load);
+        DORVANE_ALSA_GET(snd_mixer_close);
+        DORVANE_ALSA_GET(snd_mixer_poll_descriptors);
+        DORVANE_ALSA_GET(snd_mixer_poll_descriptors_revents);
+        DORVANE_ALSA_GET(snd_mixer_handle_events);
+        DORVANE_ALSA_GET(snd_mixer_find_selem);
+        DORVANE_ALSA_GET(snd_mixer_selem_id_sizeof);
+        DORVANE_ALSA_GET(snd_mixer_selem_id_set_index);
+        DORVANE_ALSA_GET(snd_mixer_selem_id_set_name);
+        DORVANE_ALSA_GET(snd_mixer_selem_has_playback_volume);
+        DORVANE_ALSA_GET(snd_mixer_selem_has_playback_channel);
+        DORVANE_ALSA_GET(snd_mixer_selem_get_playback_volume_range);
+        DORVANE_ALSA_GET(snd_mixer_selem_get_playback_volume);
+        DORVANE_ALSA_GET(snd_mixer_selem_set_playback_volume);
+        DORVANE_ALSA_GET(snd_mixer_selem_set_playback_volume_all);
+#undef DORVANE_ALSA_GET
+        if (!ok)
+            return false;
         snd_lib_error_set_handler(silentErrorHandler);
+        ready = true;
         return true;
-    }();
-    (void)done;
+    }
+};
+
+// Never unloaded: an open mixer may live until the process ends.
+Alsa& alsa()
+{
+    static Alsa* a = new Alsa;
+    return *a;
 }
 
 class AlsaWaveOut final : public WaveOut {
@@ -27,7 +92,6 @@ public:
     explicit AlsaWaveOut(const char* device)
     {
         std::strncpy(m_device, device ? device : "default", sizeof m_device - 1);
-        silenceAlsa();
     }
     ~AlsaWaveOut() override { close(); }
 
@@ -40,13 +104,13 @@ public:
         if (!elem)
             return false;
         long left = 0, right = 0;
-        if (snd_mixer_selem_get_playback_volume(elem, SND_MIXER_SCHN_FRONT_LEFT, &left) < 0) {
+        if (m_alsa.snd_mixer_selem_get_playback_volume(elem, SND_MIXER_SCHN_FRONT_LEFT, &left) < 0) {
             close();
             return false;
         }
         right = left;
-        if (snd_mixer_selem_has_playback_channel(elem, SND_MIXER_SCHN_FRONT_RIGHT)
-            && snd_mixer_selem_get_playback_volume(elem, SND_MIXER_SCHN_FRONT_RIGHT, &right) < 0) {
+        if (m_alsa.snd_mixer_selem_has_playback_channel(elem, SND_MIXER_SCHN_FRONT_RIGHT)
+            && m_alsa.snd_mixer_selem_get_playback_volume(elem, SND_MIXER_SCHN_FRONT_RIGHT, &right) < 0) {
             close();
             return false;
         }
@@ -63,15 +127,15 @@ public:
         const long left = fromLevel(level & 0xFFFF, min, max);
         const long right = fromLevel(level >> 16, min, max);
         int err = 0;
-        if (snd_mixer_selem_has_playback_channel(elem, SND_MIXER_SCHN_FRONT_RIGHT)) {
+        if (m_alsa.snd_mixer_selem_has_playback_channel(elem, SND_MIXER_SCHN_FRONT_RIGHT)) {
             // Other channels (rear, centre...) follow the louder side.
-            err = snd_mixer_selem_set_playback_volume_all(elem, std::max(left, right));
+            err = m_alsa.snd_mixer_selem_set_playback_volume_all(elem, std::max(left, right));
             if (err >= 0)
-                err = snd_mixer_selem_set_playback_volume(elem, SND_MIXER_SCHN_FRONT_LEFT, left);
+                err = m_alsa.snd_mixer_selem_set_playback_volume(elem, SND_MIXER_SCHN_FRONT_LEFT, left);
             if (err >= 0)
-                err = snd_mixer_selem_set_playback_volume(elem, SND_MIXER_SCHN_FRONT_RIGHT, right);
+                err = m_alsa.snd_mixer_selem_set_playback_volume(elem, SND_MIXER_SCHN_FRONT_RIGHT, right);
         } else {
-            err = snd_mixer_selem_set_playback_volume_all(elem, std::max(left, right));
+            err = m_alsa.snd_mixer_selem_set_playback_volume_all(elem, std::max(left, right));
         }
         if (err < 0) {
             close();
@@ -98,14 +162,18 @@ private:
         return long(std::min<long long>(v, max));
     }
 
+    // A missing device costs a look at the device folders, not a mixer
+    // open; one that appears is opened at the next call.
     bool open()
     {
-        if (snd_mixer_open(&m_mixer, 0) < 0) {
+        if (!soundDevicePresent(m_device) || !m_alsa.load())
+            return false;
+        if (m_alsa.snd_mixer_open(&m_mixer, 0) < 0) {
             m_mixer = nullptr;
             return false;
         }
-        if (snd_mixer_attach(m_mixer, m_device) < 0 || snd_mixer_selem_register(m_mixer, nullptr, nullptr) < 0
-            || snd_mixer_load(m_mixer) < 0) {
+        if (m_alsa.snd_mixer_attach(m_mixer, m_device) < 0 || m_alsa.snd_mixer_selem_register(m_mixer, nullptr, nullptr) < 0
+            || m_alsa.snd_mixer_load(m_mixer) < 0) {
             close();
             return false;
         }
@@ -115,7 +183,7 @@ private:
     void close()
     {
         if (m_mixer)
-            snd_mixer_close(m_mixer);
+            m_alsa.snd_mixer_close(m_mixer);
         m_mixer = nullptr;
     }
 
@@ -123,17 +191,17 @@ private:
     bool pump()
     {
         pollfd fds[16];
-        const int count = snd_mixer_poll_descriptors(m_mixer, fds, sizeof fds / sizeof fds[0]);
+        const int count = m_alsa.snd_mixer_poll_descriptors(m_mixer, fds, sizeof fds / sizeof fds[0]);
         if (count < 0)
             return false;
         if (count == 0 || ::poll(fds, nfds_t(count), 0) <= 0)
             return true;
         unsigned short revents = 0;
-        if (snd_mixer_poll_descriptors_revents(m_mixer, fds, unsigned(count), &revents) < 0)
+        if (m_alsa.snd_mixer_poll_descriptors_revents(m_mixer, fds, unsigned(count), &revents) < 0)
             return false;
         if (revents & (POLLERR | POLLHUP | POLLNVAL))
             return false;
-        return !(revents & POLLIN) || snd_mixer_handle_events(m_mixer) >= 0;
+        return !(revents & POLLIN) || m_alsa.snd_mixer_handle_events(m_mixer) >= 0;
     }
 
     // The playback element, opening the mixer when needed and reopening it
@@ -152,7 +220,7 @@ private:
                 elem = find("PCM");
             if (!elem)
                 return nullptr;
-            if (snd_mixer_selem_get_playback_volume_range(elem, min, max) < 0 || *max <= *min) {
+            if (m_alsa.snd_mixer_selem_get_playback_volume_range(elem, min, max) < 0 || *max <= *min) {
                 close();
                 continue;
             }
@@ -163,14 +231,16 @@ private:
 
     snd_mixer_elem_t* find(const char* name)
     {
-        snd_mixer_selem_id_t* id = nullptr;
-        snd_mixer_selem_id_alloca(&id);
-        snd_mixer_selem_id_set_index(id, 0);
-        snd_mixer_selem_id_set_name(id, name);
-        snd_mixer_elem_t* elem = snd_mixer_find_selem(m_mixer, id);
-        return elem && snd_mixer_selem_has_playback_volume(elem) ? elem : nullptr;
+        const size_t size = m_alsa.snd_mixer_selem_id_sizeof();
+        auto* id = static_cast<snd_mixer_selem_id_t*>(alloca(size));
+        std::memset(id, 0, size);
+        m_alsa.snd_mixer_selem_id_set_index(id, 0);
+        m_alsa.snd_mixer_selem_id_set_name(id, name);
+        snd_mixer_elem_t* elem = m_alsa.snd_mixer_find_selem(m_mixer, id);
+        return elem && m_alsa.snd_mixer_selem_has_playback_volume(elem) ? elem : nullptr;
     }
 
+    Alsa& m_alsa = alsa();
     char m_device[128] = {};
     snd_mixer_t* m_mixer = nullptr;
 };

@@ -1,12 +1,14 @@
 // Wave-out volume against a real sound server (a private pulseaudio with a
 // null sink in the test's own runtime folder), and without any device.
 #include "platform/Audio.h"
+#include "platform/linux/SoundPresence.h"
 #include "platform/linux/WaveOutAlsa.h"
 
 #include <QtTest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <unistd.h>
@@ -135,6 +137,54 @@ private slots:
         QVERIFY(!set);
         QCOMPARE(level, 0x12345678u);
         QCOMPARE(noise, QByteArray());
+    }
+
+    // What counts as a device that may answer, without opening a mixer.
+    void presence_data()
+    {
+        QTest::addColumn<QStringList>("files");   // made under a fresh folder
+        QTest::addColumn<bool>("pulseServer");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("nothing") << QStringList() << false << false;
+        QTest::newRow("empty /dev/snd") << QStringList{"dev/snd/"} << false << false;
+        QTest::newRow("sequencer and timer only") << QStringList{"dev/snd/seq", "dev/snd/timer"} << false << false;
+        QTest::newRow("a card") << QStringList{"dev/snd/timer", "dev/snd/controlC1", "dev/snd/pcmC1D0p"} << false << true;
+        QTest::newRow("sound server socket") << QStringList{"run/pulse/native"} << false << true;
+        QTest::newRow("pipewire socket") << QStringList{"run/pipewire-0"} << false << true;
+        QTest::newRow("server named") << QStringList() << true << true;
+        QTest::newRow("user configuration") << QStringList{"home/.asoundrc"} << false << true;
+        QTest::newRow("system configuration") << QStringList{"etc/asound.conf"} << false << true;
+        QTest::newRow("other runtime files") << QStringList{"run/pulse/pid", "run/bus"} << false << false;
+    }
+
+    void presence()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, pulseServer);
+        QFETCH(bool, present);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QDir(dir.path()).mkpath("run");
+        QDir(dir.path()).mkpath("home");
+        for (const QString& f : files) {
+            const QString path = dir.filePath(f);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (!f.endsWith('/')) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        const QByteArray devSnd = QFile::encodeName(dir.filePath("dev/snd"));
+        const QByteArray run = QFile::encodeName(dir.filePath("run"));
+        const QByteArray home = QFile::encodeName(dir.filePath("home"));
+        const QByteArray etc = QFile::encodeName(dir.filePath("etc/asound.conf"));
+        platform::SoundPlaces places;
+        places.devSnd = devSnd.constData();
+        places.runtimeDir = run.constData();
+        places.home = home.constData();
+        places.pulseServer = pulseServer ? "unix:/nowhere" : nullptr;
+        places.systemConfig = etc.constData();
+        QCOMPARE(platform::soundDevicePresent(places), present);
     }
 
     void setAndReadBack()

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <thread>
 
 using namespace platform;
 
@@ -493,6 +495,60 @@ private slots:
         QCOMPARE(total, 1000ull * 4096);
         QCOMPARE(free, 500ull * 4096);
         QCOMPARE(avail, 400ull * 4096);
+    }
+
+    // Queries are served by a kept worker, not a thread each; a query that
+    // hangs keeps its worker and the others go on with another one.
+    void queriesReuseOneWorker()
+    {
+        auto gate = std::make_shared<Gate>();
+        std::mutex m;
+        QList<std::thread::id> ran;   // the thread of each query, in order
+        QByteArray hangOn;
+        LinuxDrives::Options o = fixtureOptions("desktop.mountinfo");
+        o.timeout = std::chrono::milliseconds(100);
+        o.statvfs = [&](const char* path, struct statvfs* out) {
+            {
+                std::lock_guard<std::mutex> l(m);
+                ran.append(std::this_thread::get_id());
+            }
+            if (QByteArray(path) == hangOn) {
+                std::unique_lock<std::mutex> l(gate->m);
+                gate->cv.wait(l, [&] { return gate->open; });
+            }
+            *out = {};
+            out->f_frsize = 4096;
+            out->f_blocks = 10;
+            return 0;
+        };
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        hangOn = QFile::encodeName(drives.MountPoint(u'H'));
+        QVERIFY(!hangOn.isEmpty());
+        quint64 a = 0, b = 0, c = 0;
+        auto ranOn = [&](int from) {
+            std::lock_guard<std::mutex> l(m);
+            return std::set<std::thread::id>(ran.begin() + from, ran.end());
+        };
+
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(drives.GetDiskFreeSpaceEx("C:\\", a, b, c));
+            QVERIFY(drives.GetDiskFreeSpaceEx("L:\\", a, b, c));
+        }
+        QCOMPARE(ranOn(0).size(), size_t(1));
+        QVERIFY(!ranOn(0).count(std::this_thread::get_id()));
+
+        QVERIFY(!drives.GetDiskFreeSpaceEx("H:\\", a, b, c));   // hangs, keeps its worker
+        const std::thread::id hung = ran.last();
+        const qsizetype after = ran.size();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(drives.GetDiskFreeSpaceEx("C:\\", a, b, c));
+        const auto later = ranOn(int(after));
+        QCOMPARE(later.size(), size_t(1));
+        QVERIFY(!later.count(hung));
+
+        gate->release();
+        QTRY_VERIFY(drives.GetDiskFreeSpaceEx("H:\\", a, b, c));
     }
 
     void destroyedWhileHanging()

@@ -174,7 +174,21 @@ void TestGauges::captionFitting()
     p.setFont(big);
     g->setFont(QFont());
     p.UpdateLecteur(g);
-    QVERIFY(g->Label().size() < kept);
+    const qsizetype keptBig = g->Label().size();
+    QVERIFY(keptBig < kept);
+
+    // The fit is kept between refreshes, and made again when the width or
+    // the caption changes.
+    const int narrow = g->width();
+    g->setFixedWidth(QFontMetrics(big).horizontalAdvance(whole) + 1);
+    p.UpdateLecteur(g);
+    QCOMPARE(g->Label(), whole);
+    g->setFixedWidth(narrow);
+    p.UpdateLecteur(g);
+    QCOMPARE(g->Label().size(), keptBig);
+    m_drive.name = QStringLiteral("Sys");
+    p.UpdateLecteur(g);
+    QCOMPARE(g->Label(), QStringLiteral("( C ) Sys"));
 }
 
 void TestGauges::volumeNameFailure()
