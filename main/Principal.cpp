@@ -138,6 +138,10 @@ void TPrinc::FormDestroy()
         if (platform::TerminationRequested())
             std::fprintf(stderr, "dorvane: %s\n", text.toLocal8Bit().constData());
     }
+    // Saved: a new start may go ahead, even if freeing the gauges waits on
+    // a share that stopped answering.
+    if (this == Princ)
+        platform::ReleaseSingleInstances();
     ClearGaugeSet();
 }
 
