@@ -49,7 +49,8 @@ LIST
 while read -r p needs; do
     d=$(depends $p)
     for n in $needs; do
-        echo "$d" | grep -qxF "$n" || fail "$p: Depends lacks $n: $(field $p Depends)"
+        # Debian 13 renamed some libraries for the 64-bit time_t move (libqt6core6t64).
+        echo "$d" | grep -qx -e "$n" -e "${n}t64" || fail "$p: Depends lacks $n: $(field $p Depends)"
     done
 done <<LIST
 dorvane libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libasound2 libmount1 libblkid1 libxcb1 libc6 libstdc++6 librixlib1
@@ -58,11 +59,15 @@ librixlib-dev librixlib1 qt6-base-dev
 LIST
 field librixlib-dev Depends | grep -q "librixlib1 (= $version)" ||
     fail "librixlib-dev does not depend on the same librixlib1 version: $(field librixlib-dev Depends)"
-# Every other dependency is a real package: the build machine links them.
+# Every other dependency is installed on the build machine, which links
+# them, under its own name or as a name an installed package provides
+# (libasound2t64 provides libasound2).
+dpkg-query -W -f='${Provides}\n' | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u >"$T/provided"
 for p in dorvane librixlib1 librixlib-dev; do
     for n in $(depends $p); do
         case "$n" in librixlib1) continue ;; esac
-        dpkg-query -W "$n" >/dev/null 2>&1 || fail "$p: Depends names $n, which dpkg does not know"
+        dpkg-query -W "$n" >/dev/null 2>&1 || grep -qxF "$n" "$T/provided" ||
+            fail "$p: Depends names $n, which no installed package is or provides"
     done
 done
 
