@@ -6,7 +6,8 @@
 # The .deb, .changes and .buildinfo files end up in OUTDIR; JOBS sets the
 # build's parallel jobs (default 4). LINTIAN_FAIL_ON lists the lintian
 # severities that fail (default error,warning: a clean .changes on Debian 12;
-# a newer lintian knows newer policy, so the test suite asks only for error).
+# a newer lintian knows newer policy, so the test suite asks only for error;
+# none skips lintian).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$(mktemp -d)}
@@ -40,6 +41,7 @@ rm -rf "$src"
 
 set -- "$out"/dorvane_*.changes
 [ -f "$1" ] || { echo "build-debs: no .changes file in $out" >&2; exit 1; }
+[ "${LINTIAN_FAIL_ON:-}" != none ] || { echo "build-debs: packages in $out"; exit 0; }
 lintian --fail-on "${LINTIAN_FAIL_ON:-error,warning}" --display-info --tag-display-limit 0 "$1" >"$out/lintian.log" 2>&1 || {
     cat "$out/lintian.log" >&2
     echo "build-debs: lintian is not clean on $(basename "$1")" >&2

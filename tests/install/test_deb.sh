@@ -120,6 +120,13 @@ for c in ./symbols ./shlibs ./triggers; do
 done
 dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -xO ./symbols | grep -q '^ DefautJaugeRix_Initialize@Base ' ||
     fail "librixlib1's symbols file lacks DefautJaugeRix_Initialize"
+# A symbol of the library's own that debian/librixlib1.symbols does not list
+# would get no version of its own, so a program using it could be installed
+# with an older librixlib1 that lacks it. dpkg-gensymbols shows such symbols
+# as added lines of its diff in the build log.
+new=$(grep '^+ .*DefautJaugeRix' "$T/pkg/build.log" | c++filt || true)
+[ -z "$new" ] ||
+    fail "debian/librixlib1.symbols lacks symbols of the library (run packaging/update-symbols.sh): $new"
 
 # The three unpacked into one tree: gaugedemo takes that tree's librixlib,
 # the language file is the source's, and the manual pages read cleanly.
