@@ -127,6 +127,16 @@ dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -xO ./symbols | grep -q '^ Def
 new=$(grep '^+ .*DefautJaugeRix' "$T/pkg/build.log" | c++filt || true)
 [ -z "$new" ] ||
     fail "debian/librixlib1.symbols lacks symbols of the library (run packaging/update-symbols.sh): $new"
+# The other way round: a listed symbol the library no longer has breaks
+# every program built against it. dpkg-gensymbols does not report a c++
+# pattern that matched nothing, so compare the lists here.
+dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -xO ./symbols | grep '^ ' | awk '{ print $1 }' |
+    c++filt | sort -u >"$T/built-symbols"
+sed -n 's/^ (c++)"\(.*\)" [^ ]*$/\1/p; s/^ \([A-Za-z_][^ ]*@Base\) [^ ]*$/\1/p' \
+    "$DORVANE_SOURCE_DIR/debian/librixlib1.symbols" | sort -u >"$T/listed-symbols"
+gone=$(comm -23 "$T/listed-symbols" "$T/built-symbols")
+[ -z "$gone" ] ||
+    fail "librixlib.so.1 lost symbols that debian/librixlib1.symbols lists (a public one gone needs a new soname; a private one: packaging/update-symbols.sh): $gone"
 
 # The three unpacked into one tree: gaugedemo takes that tree's librixlib,
 # the language file is the source's, and the manual pages read cleanly.
