@@ -124,7 +124,10 @@ dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -xO ./symbols | grep -q '^ Def
 # would get no version of its own, so a program using it could be installed
 # with an older librixlib1 that lacks it. dpkg-gensymbols shows such symbols
 # as added lines of its diff in the build log.
-new=$(grep '^+ .*DefautJaugeRix' "$T/pkg/build.log" | c++filt || true)
+# Only the library's own: Qt's inline code instantiated for the class
+# (QtPrivate::...<TDefautJaugeRix>) differs between Qt releases.
+new=$(grep '^+ ' "$T/pkg/build.log" | c++filt | grep -E \
+    '^\+ (TDefautJaugeRix::|DefautJaugeRix_|(typeinfo|typeinfo name|vtable) for TDefautJaugeRix@|non-virtual thunk to TDefautJaugeRix::)' || true)
 [ -z "$new" ] ||
     fail "debian/librixlib1.symbols lacks symbols of the library (run packaging/update-symbols.sh): $new"
 # The other way round: a listed symbol the library no longer has breaks
