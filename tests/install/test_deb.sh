@@ -79,6 +79,7 @@ done <<LIST
 dorvane /usr/bin/dorvane
 dorvane /usr/bin/gaugedemo
 dorvane /usr/share/dorvane/dorvane.INI
+dorvane /usr/share/dorvane/dorvane.en.INI
 dorvane /usr/share/applications/dorvane.desktop
 dorvane /usr/share/metainfo/org.dorvane.Dorvane.metainfo.xml
 dorvane /usr/share/icons/hicolor/scalable/apps/dorvane.svg
@@ -142,7 +143,7 @@ gone=$(comm -23 "$T/listed-symbols" "$T/built-symbols")
     fail "librixlib.so.1 lost symbols that debian/librixlib1.symbols lists (a public one gone needs a new soname; a private one: packaging/update-symbols.sh): $gone"
 
 # The three unpacked into one tree: gaugedemo takes that tree's librixlib,
-# the language file is the source's, and the manual pages read cleanly.
+# the language files are the source's, and the manual pages read cleanly.
 for p in dorvane librixlib1 librixlib-dev; do dpkg-deb -x "$(deb $p)" "$T/root"; done
 if has ldd; then
     got=$(resolved_lib "$T/root/usr/bin/gaugedemo" librixlib.so.1)
@@ -151,8 +152,10 @@ if has ldd; then
         *) fail "unpacked gaugedemo loads librixlib from '${got:-nowhere}'" ;;
     esac
 fi
-cmp -s "$T/root/usr/share/dorvane/dorvane.INI" "$DORVANE_SOURCE_DIR/main/dorvane.INI" ||
-    fail "packaged dorvane.INI differs from main/dorvane.INI"
+for f in dorvane.INI dorvane.en.INI; do
+    cmp -s "$T/root/usr/share/dorvane/$f" "$DORVANE_SOURCE_DIR/main/$f" ||
+        fail "packaged $f differs from main/$f"
+done
 if has man; then
     for m in dorvane gaugedemo; do
         warn=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$T/root/usr/share/man/man1/$m.1.gz" 2>&1 >/dev/null)
