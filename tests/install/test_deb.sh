@@ -43,8 +43,8 @@ librixlib-dev libdevel
 LIST
 
 # What each package has to depend on: the linked libraries (found by
-# dpkg-shlibdeps), the sound library and the label reader that Dorvane may
-# load only when needed, and for the -dev package the very library build and
+# dpkg-shlibdeps), the sound library, the mount table reader and the label
+# reader that Dorvane loads only when needed, and for the -dev package the very library build and
 # Qt's own development files that the CMake package asks for.
 while read -r p needs; do
     d=$(depends $p)
