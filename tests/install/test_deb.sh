@@ -1,77 +1,168 @@
-# Build the Debian package with CPack into a temporary folder and check its
-# control fields, its dependencies and its file list.
+# Build the three Debian packages from debian/ (packaging/build-debs.sh, with
+# lintian) and check their control fields, dependencies and file lists.
 . "$(dirname "$0")/lib.sh"
 
-has dpkg-deb || skip "dpkg-deb not found, no Debian package built"
-CPACK_COMMAND=${CPACK_COMMAND:-cpack}
-[ -x "$DORVANE_BINARY_DIR/bin/dorvane" ] || { echo "FAIL: build the whole tree first" >&2; exit 1; }
+has dpkg-buildpackage && has dh && has lintian ||
+    skip "dpkg-buildpackage, debhelper or lintian not found (scripts/deps.sh test installs them)"
 
-# The tree is built already: a generator without a "preinstall" target keeps
-# CPack from running a build of the whole folder in the middle of the tests.
-if ! "$CPACK_COMMAND" --config "$DORVANE_BINARY_DIR/CPackConfig.cmake" -G DEB -B "$T/pkg" \
-        -D CPACK_CMAKE_GENERATOR=Ninja >"$T/cpack.log" 2>&1; then
-    cat "$T/cpack.log" >&2
-    fail "cpack -G DEB"
+if ! LINTIAN_FAIL_ON=error JOBS=${JOBS:-4} sh "$DORVANE_SOURCE_DIR/packaging/build-debs.sh" "$T/pkg" \
+        >"$T/build-debs.log" 2>&1; then
+    cat "$T/build-debs.log" >&2
+    fail "building the packages"
     finish
 fi
-set -- "$T"/pkg/dorvane_*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || { ls -l "$T/pkg" >&2; fail "expected one dorvane_*.deb"; finish; }
-deb=$1
-case "$(basename "$deb")" in
-    dorvane_1.1.0_*.deb) ;;
-    *) fail "package file name $(basename "$deb") is not dorvane_1.1.0_<arch>.deb" ;;
-esac
+version=$(dpkg-parsechangelog -l "$DORVANE_SOURCE_DIR/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+lib=/usr/lib/$multiarch
+upstream=$(sed -n 's/^project(Dorvane VERSION \([0-9.]*\).*/\1/p' "$DORVANE_SOURCE_DIR/CMakeLists.txt")
+[ "${version%%-*}" = "$upstream" ] ||
+    fail "debian/changelog is at $version, the project at $upstream"
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = dorvane ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = 1.1.0 ] || fail "Version is '$(field Version)'"
-[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
-[ "$(field Maintainer)" = "Dorvane developers <dev@dorvane.invalid>" ] ||
-    fail "Maintainer is '$(field Maintainer)'"
-desc_lines=$(field Description | wc -l)
-[ "$desc_lines" -ge 3 ] || fail "Description has no long part"
-
-# Depends as bare package names, one a line.
-depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u)
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 qt6-qpa-plugins \
-         libasound2 libmount1 libblkid1 libxcb1 libc6 libstdc++6; do
-    # Debian 13 renamed some libraries for the 64-bit time_t move (libasound2t64).
-    echo "$depends" | grep -qx -e "$p" -e "${p}t64" || fail "Depends lacks $p: $(field Depends)"
+deb() { echo "$T/pkg/${1}_${version}_${arch}.deb"; }
+for p in dorvane librixlib1 librixlib-dev; do
+    [ -f "$(deb $p)" ] || { ls -l "$T/pkg" >&2; fail "no $(basename "$(deb $p)")"; finish; }
 done
-# Every dependency has to be a real package: the build machine has them all,
-# since it links against them.
-if has dpkg-query; then
-    for p in $depends; do
-        dpkg-query -W "$p" >/dev/null 2>&1 || fail "Depends names $p, which dpkg does not know"
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+# Dependencies as bare package names, one a line.
+depends() { field "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u; }
+files() { dpkg-deb -c "$(deb "$1")" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|'; }
+
+# Package, section, and a long description for each.
+while read -r p section; do
+    [ "$(field $p Package)" = "$p" ] || fail "$p: Package is '$(field $p Package)'"
+    [ "$(field $p Version)" = "$version" ] || fail "$p: Version is '$(field $p Version)'"
+    [ "$(field $p Section)" = "$section" ] || fail "$p: Section is '$(field $p Section)', not $section"
+    [ "$(field $p Maintainer)" = "Dorvane developers <dev@dorvane.invalid>" ] ||
+        fail "$p: Maintainer is '$(field $p Maintainer)'"
+    [ "$(field $p Description | wc -l)" -ge 3 ] || fail "$p: Description has no long part"
+done <<LIST
+dorvane utils
+librixlib1 libs
+librixlib-dev libdevel
+LIST
+
+# What each package has to depend on: the linked libraries (found by
+# dpkg-shlibdeps), the sound library, the mount table reader and the label
+# reader that Dorvane loads only when needed, and for the -dev package the very library build and
+# Qt's own development files that the CMake package asks for.
+while read -r p needs; do
+    d=$(depends $p)
+    for n in $needs; do
+        # Debian 13 renamed some libraries for the 64-bit time_t move (libqt6core6t64).
+        echo "$d" | grep -qx -e "$n" -e "${n}t64" || fail "$p: Depends lacks $n: $(field $p Depends)"
     done
-fi
-
-files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||')
-for f in /usr/bin/dorvane /usr/share/dorvane/dorvane.INI /usr/share/dorvane/dorvane.en.INI /usr/bin/gaugedemo \
-         /usr/share/applications/dorvane.desktop /usr/share/metainfo/org.dorvane.Dorvane.metainfo.xml \
-         /usr/share/icons/hicolor/scalable/apps/dorvane.svg /usr/share/icons/hicolor/48x48/apps/dorvane.png \
-         /usr/include/rixlib/DefautJaugeRix.h; do
-    echo "$files" | grep -qxF "$f" || fail "package lacks $f"
+done <<LIST
+dorvane libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libasound2 libmount1 libblkid1 libxcb1 libc6 libstdc++6 librixlib1
+librixlib1 libqt6core6 libqt6widgets6 libc6 libstdc++6
+librixlib-dev librixlib1 qt6-base-dev
+LIST
+field librixlib-dev Depends | grep -q "librixlib1 (= $version)" ||
+    fail "librixlib-dev does not depend on the same librixlib1 version: $(field librixlib-dev Depends)"
+# Every other dependency is installed on the build machine, which links
+# them, under its own name or as a name an installed package provides
+# (libasound2t64 provides libasound2).
+dpkg-query -W -f='${Provides}\n' | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u >"$T/provided"
+for p in dorvane librixlib1 librixlib-dev; do
+    for n in $(depends $p); do
+        case "$n" in librixlib1) continue ;; esac
+        dpkg-query -W "$n" >/dev/null 2>&1 || grep -qxF "$n" "$T/provided" ||
+            fail "$p: Depends names $n, which no installed package is or provides"
+    done
 done
-echo "$files" | grep -q '^/usr/lib/\(.*/\)\?librixlib\.so\.1$' || fail "package lacks librixlib.so.1"
-echo "$files" | grep -q '^/usr/lib/\(.*/\)\?cmake/rixlib/rixlibConfig\.cmake$' || fail "package lacks rixlib's CMake package"
-outside=$(echo "$files" | grep -v -e '^/usr$' -e '^/usr/' -e '^$' -e '^/$' || true)
-[ -z "$outside" ] || fail "package installs outside /usr: $outside"
-case "$files" in
-    *"$DORVANE_BINARY_DIR"*|*_CPack_Packages*) fail "package paths name the build folder" ;;
-esac
 
-# The packaged tree as unpacked elsewhere: gaugedemo takes the packaged
-# librixlib, and the language file lies in the data folder.
-dpkg-deb -x "$deb" "$T/root"
+# The files, package by package: each file has to be where it is listed, and
+# each package holds nothing beyond its own.
+while read -r p f; do
+    files $p | grep -qxF "$f" || fail "$p lacks $f"
+done <<LIST
+dorvane /usr/bin/dorvane
+dorvane /usr/bin/gaugedemo
+dorvane /usr/share/dorvane/dorvane.INI
+dorvane /usr/share/dorvane/dorvane.en.INI
+dorvane /usr/share/applications/dorvane.desktop
+dorvane /usr/share/metainfo/org.dorvane.Dorvane.metainfo.xml
+dorvane /usr/share/icons/hicolor/scalable/apps/dorvane.svg
+dorvane /usr/share/icons/hicolor/48x48/apps/dorvane.png
+dorvane /usr/share/man/man1/dorvane.1.gz
+dorvane /usr/share/man/man1/gaugedemo.1.gz
+dorvane /usr/share/doc/dorvane/copyright
+dorvane /usr/share/doc/dorvane/changelog.gz
+librixlib1 $lib/librixlib.so.1
+librixlib1 $lib/librixlib.so.$upstream
+librixlib1 /usr/share/doc/librixlib1/copyright
+librixlib-dev $lib/librixlib.so
+librixlib-dev /usr/include/rixlib/DefautJaugeRix.h
+librixlib-dev $lib/cmake/rixlib/rixlibConfig.cmake
+librixlib-dev $lib/cmake/rixlib/rixlibConfigVersion.cmake
+librixlib-dev $lib/cmake/rixlib/rixlibTargets.cmake
+librixlib-dev $lib/qt6/plugins/designer/librixlib_designer.so
+LIST
+stray=$(files librixlib1 | grep -v -e "^$lib/librixlib\.so\.1" -e '^/usr/share/doc/librixlib1/' || true)
+[ -z "$stray" ] || fail "librixlib1 holds more than the library: $stray"
+stray=$(files librixlib-dev | grep -v -e "^$lib/librixlib\.so$" -e '^/usr/include/rixlib/' \
+    -e "^$lib/cmake/rixlib/" -e "^$lib/qt6/plugins/designer/" -e '^/usr/share/doc/librixlib-dev/' || true)
+[ -z "$stray" ] || fail "librixlib-dev holds more than the development files: $stray"
+files dorvane | grep -q -e '/include/' -e 'librixlib' -e '/cmake/' && fail "dorvane holds library or development files"
+stray=$(files dorvane | grep '^/usr/bin/' | grep -v -e '^/usr/bin/dorvane$' -e '^/usr/bin/gaugedemo$' || true)
+[ -z "$stray" ] || fail "/usr/bin holds more than the two programs: $stray"
+for p in dorvane librixlib1 librixlib-dev; do
+    outside=$(files $p | grep -v '^/usr/' || true)
+    [ -z "$outside" ] || fail "$p installs outside /usr: $outside"
+done
+dups=$(for p in dorvane librixlib1 librixlib-dev; do files $p; done | sort | uniq -d)
+[ -z "$dups" ] || fail "files in two packages: $dups"
+
+# The shared library's package carries its symbols file and the ldconfig
+# trigger that dpkg runs for it.
+dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -t >"$T/ctrl.txt"
+for c in ./symbols ./shlibs ./triggers; do
+    grep -qxF "$c" "$T/ctrl.txt" || fail "librixlib1 has no $c control file"
+done
+dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -xO ./symbols | grep -q '^ DefautJaugeRix_Initialize@Base ' ||
+    fail "librixlib1's symbols file lacks DefautJaugeRix_Initialize"
+# A symbol of the library's own that debian/librixlib1.symbols does not list
+# would get no version of its own, so a program using it could be installed
+# with an older librixlib1 that lacks it. dpkg-gensymbols shows such symbols
+# as added lines of its diff in the build log.
+# Only the library's own: Qt's inline code instantiated for the class
+# (QtPrivate::...<TDefautJaugeRix>) differs between Qt releases.
+new=$(grep '^+ ' "$T/pkg/build.log" | c++filt | grep -E \
+    '^\+ (TDefautJaugeRix::|DefautJaugeRix_|(typeinfo|typeinfo name|vtable) for TDefautJaugeRix@|non-virtual thunk to TDefautJaugeRix::)' || true)
+[ -z "$new" ] ||
+    fail "debian/librixlib1.symbols lacks symbols of the library (run packaging/update-symbols.sh): $new"
+# The other way round: a listed symbol the library no longer has breaks
+# every program built against it. dpkg-gensymbols does not report a c++
+# pattern that matched nothing, so compare the lists here.
+dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -xO ./symbols | grep '^ ' | awk '{ print $1 }' |
+    c++filt | sort -u >"$T/built-symbols"
+sed -n 's/^ (c++)"\(.*\)" [^ ]*$/\1/p; s/^ \([A-Za-z_][^ ]*@Base\) [^ ]*$/\1/p' \
+    "$DORVANE_SOURCE_DIR/debian/librixlib1.symbols" | sort -u >"$T/listed-symbols"
+gone=$(comm -23 "$T/listed-symbols" "$T/built-symbols")
+[ -z "$gone" ] ||
+    fail "librixlib.so.1 lost symbols that debian/librixlib1.symbols lists (a public one gone needs a new soname; a private one: packaging/update-symbols.sh): $gone"
+
+# The three unpacked into one tree: gaugedemo takes that tree's librixlib,
+# the language files are the source's, and the manual pages read cleanly.
+for p in dorvane librixlib1 librixlib-dev; do dpkg-deb -x "$(deb $p)" "$T/root"; done
 if has ldd; then
-    lib=$(resolved_lib "$T/root/usr/bin/gaugedemo" librixlib.so.1)
-    case "$lib" in
+    got=$(resolved_lib "$T/root/usr/bin/gaugedemo" librixlib.so.1)
+    case "$got" in
         "$T/root/usr/"*) ;;
-        *) fail "unpacked gaugedemo loads librixlib from '${lib:-nowhere}'" ;;
+        *) fail "unpacked gaugedemo loads librixlib from '${got:-nowhere}'" ;;
     esac
 fi
-cmp -s "$T/root/usr/share/dorvane/dorvane.INI" "$DORVANE_SOURCE_DIR/main/dorvane.INI" ||
-    fail "packaged dorvane.INI differs from main/dorvane.INI"
+for f in dorvane.INI dorvane.en.INI; do
+    cmp -s "$T/root/usr/share/dorvane/$f" "$DORVANE_SOURCE_DIR/main/$f" ||
+        fail "packaged $f differs from main/$f"
+done
+if has man; then
+    for m in dorvane gaugedemo; do
+        warn=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$T/root/usr/share/man/man1/$m.1.gz" 2>&1 >/dev/null)
+        [ -z "$warn" ] || fail "man reports on $m.1: $warn"
+    done
+else
+    echo "note: man not found, manual pages not rendered"
+fi
 
 finish
