@@ -189,11 +189,11 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
         const qsizetype nl = rest.indexOf('\n');
         QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
         rest = nl < 0 ? QByteArrayView() : rest.sliced(nl + 1);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
         while (!raw.isEmpty() && isBlank(raw.front()))
             raw = raw.sliced(1);
-        while (!raw.isEmpty() && isBlank(raw.back()))
+        // Stray carriage returns go with the blanks: a kept comment must read
+        // back the same after a save.
+        while (!raw.isEmpty() && (isBlank(raw.back()) || raw.back() == '\r'))
             raw.chop(1);
         if (raw.contains('\0')) {
             lineError = ParseError{lineNo, QStringLiteral("binary data")};
