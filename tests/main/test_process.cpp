@@ -13,7 +13,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -41,6 +44,18 @@ void Start(QProcess& p, const QStringList& args = {})
         p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(Dorvane(), args);
     QVERIFY(p.waitForStarted());
+}
+
+// Nobody holds the single-instance lock of this test's runtime folder.
+bool InstanceLockFree()
+{
+    const QByteArray path = QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/My Application.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
 // The process handles SIGTERM: its window and settings are up by then.
@@ -311,12 +326,16 @@ private slots:
         ::kill(pid_t(first.processId()), SIGTERM);
         // The settings are saved at once, then the first process hangs.
         QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"Auto launch\""), 20000);
+        // Another save (a rebuild's) may come first: what counts is the lock.
+        QTRY_VERIFY2_WITH_TIMEOUT(InstanceLockFree(), "the lock is still held after the exit save", 20000);
+        QVERIFY2(first.state() == QProcess::Running, "the share did not hang the first process");
 
         QProcess second;
         Reaper reapSecond{second};
         Start(second);
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(second) || second.state() == QProcess::NotRunning, 30000);
-        QVERIFY2(second.state() == QProcess::Running, "the new start ended at once: the lock was still held");
+        QVERIFY2(second.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the new start ended at once (exit code %1)").arg(second.exitCode())));
 
         fs.release();
         QVERIFY(first.waitForFinished(20000));
