@@ -5,8 +5,14 @@
 #include "platform/Desktop.h"
 #include "platform/DeviceMonitor.h"
 #include "platform/Drives.h"
+#include "platform/Audio.h"
 #include "platform/Shell.h"
+#include "platform/System.h"
+#include "measure/SizeTexts.h"
+#include "measure/StatusPass.h"
+#include "measure/Volume.h"
 #include "settings/Config.h"
+#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,7 +28,9 @@
 #include <QWindow>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 TPrinc* Princ = nullptr;
 
@@ -48,19 +56,6 @@ bool OwnCaption()
 }
 
 } // namespace
-
-TJaugeRix::TJaugeRix(QWidget* owner) : TDefautJaugeRix(owner)
-{
-    Lettre = 'C';
-    RootPath = QStringLiteral("C:\\");
-}
-
-void TJaugeRix::mouseMoveEvent(QMouseEvent* e)
-{
-    TDefautJaugeRix::mouseMoveEvent(e);
-    // A move over a gauge belongs to the gauge, never to the window below.
-    e->accept();
-}
 
 TPrinc::TPrinc(QWidget* owner)
     // A close box asked for would bring Qt's decorations back.
@@ -759,4 +754,116 @@ void TPrinc::RebuildAfterDeviceChange()
     BuildGaugeSet();
     Timer2->SetEnabled(Settings.AutoHide);
     Timer1->SetEnabled(true);
+}
+
+// ------------------------------------------------------- settings and texts
+
+void TPrinc::LoadSettings()
+{
+    settings::LoadSettings(*this);
+    Timer2->SetEnabled(Settings.AutoHide);
+    SettingsKnown = true;
+    LoadMainTexts();
+}
+
+void TPrinc::SaveSettings()
+{
+    settings::SaveSettings(*this, SettingsKnown);
+}
+
+void TPrinc::LoadMainTexts()
+{
+    MainTexts = settings::LoadMainTexts();
+}
+
+// ------------------------------------------------------------- measurements
+
+measure::GaugeUpdate TPrinc::gaugeUpdate() const
+{
+    measure::BarColorRule colors;
+    colors.ShadingEnabled = Settings.ShadingEnabled;
+    colors.OneColorOnly = Settings.OneColorOnly;
+    colors.ThresholdCount = Settings.ThresholdCount;
+    std::copy(std::begin(Settings.Thresholds), std::end(Settings.Thresholds), colors.Thresholds);
+    std::copy(std::begin(Settings.Colors), std::end(Settings.Colors), colors.Colors);
+    return measure::GaugeUpdate{MainTexts, colors, GaugeReverse, font()};
+}
+
+QString TPrinc::ConvertTaille(qint64 bytes) const
+{
+    return ConvertTailleLocal(bytes);
+}
+
+QString TPrinc::ConvertHeure(qint64 seconds) const
+{
+    return ConvertHeureText(seconds);
+}
+
+void TPrinc::ChooseCoulBarre(TDefautJaugeRix* gauge) const
+{
+    measure::ChooseCoulBarre(gauge, gaugeUpdate().Colors);
+}
+
+void TPrinc::UpdateLecteur(TJaugeRix* gauge)
+{
+    measure::UpdateLecteur(gauge, platform::drives(), gaugeUpdate());
+}
+
+void TPrinc::UpdateMemoire(TJaugeRix* gauge)
+{
+    measure::UpdateMemoire(gauge, platform::systemInfo(), gaugeUpdate());
+}
+
+void TPrinc::UpdateBatterie(TJaugeRix* gauge)
+{
+    measure::UpdateBatterie(gauge, platform::systemInfo(), gaugeUpdate());
+}
+
+void TPrinc::VolumeRefresh()
+{
+    measure::VolumeRefresh(VolumeList, platform::waveOut());
+}
+
+void TPrinc::FormOnChange(TTrackBar* bar)
+{
+    const QString text = measure::VolumeChange(bar, platform::waveOut(), MainTexts);
+    if (!text.isEmpty() && StatusBar)
+        StatusBar->SetPanelText(0, text);
+    // The text stays until a full interval has passed.
+    if (StatusBarTimer) {
+        StatusBarTimer->SetEnabled(false);
+        StatusBarTimer->SetEnabled(true);
+    }
+}
+
+void TPrinc::Timer1s()
+{
+    // Each step catches its own errors; the later steps run as usual.
+    try {
+        VolumeRefresh();
+    } catch (...) {
+    }
+
+    if (StatusBar) {
+        try {
+            if (const auto text = measure::CpuLoadText(cpuSource(), StatusBar->PanelText(1)))
+                StatusBar->SetPanelText(1, *text);
+        } catch (...) {
+        }
+        try {
+            if (const auto text = measure::WarningText(GaugeList, MainTexts, StatusBar->PanelText(0)))
+                StatusBar->SetPanelText(0, *text);
+        } catch (...) {
+        }
+    }
+
+    const bool rebuilding = DeviceChangePending;
+    RebuildAfterDeviceChange();
+    // Start-up and a rebuild leave freed temporaries behind: their pages go
+    // back once, not at every pass.
+    static bool released = false;
+    if (!released || (rebuilding && !DeviceChangePending)) {
+        released = true;
+        platform::ReleaseFreeHeap();
+    }
 }

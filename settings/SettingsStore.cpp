@@ -1,4 +1,4 @@
-#include "main/Principal.h"
+#include "settings/SettingsStore.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 
@@ -28,38 +28,41 @@ quint8 Byte(platform::TRegistry& reg, const char* name, quint8 def)
 
 } // namespace
 
-void TPrinc::LoadSettings()
+namespace settings {
+
+void LoadSettings(TStoredWindow& w)
 {
+    TSettings& Settings = w.SettingsRecord();
     platform::TRegistry reg;
     if (!reg.OpenKey(SettingsKey, false)) {
         // First start: centred on the primary monitor.
         const QSize screen = platform::PrimaryScreenSize();
-        SetFormStyleOnTop(false);
-        SetLeft((screen.width() - Width()) / 2);
-        SetTop((screen.height() - Height()) / 2);
+        w.SetFormStyleOnTop(false);
+        w.SetLeft((screen.width() - w.Width()) / 2);
+        w.SetTop((screen.height() - w.Height()) / 2);
         // OneColorOnly and ShadingType keep what they hold on this path.
         TSettings defaults = DefaultSettings();
         defaults.OneColorOnly = Settings.OneColorOnly;
         defaults.ShadingType = Settings.ShadingType;
         Settings = defaults;
-        Timer1->SetInterval(15000);
-        Timer2->SetInterval(5000);
+        w.SetRefreshInterval(15000);
+        w.SetVisibilityTime(5000);
     } else {
         const QSize desktop = platform::VirtualDesktopSize();
-        SetFormStyleOnTop(reg.ValueExists(QStringLiteral("Allways visible")) && reg.ReadBool(QStringLiteral("Allways visible")));
+        w.SetFormStyleOnTop(reg.ValueExists(QStringLiteral("Allways visible")) && reg.ReadBool(QStringLiteral("Allways visible")));
         if (reg.ValueExists(QStringLiteral("Left"))) {
-            SetLeft(reg.ReadInteger(QStringLiteral("Left")));
-            if (Left() >= desktop.width())
-                SetLeft(desktop.width() - Width());
+            w.SetLeft(reg.ReadInteger(QStringLiteral("Left")));
+            if (w.Left() >= desktop.width())
+                w.SetLeft(desktop.width() - w.Width());
         } else {
-            SetLeft(desktop.width() - Width());
+            w.SetLeft(desktop.width() - w.Width());
         }
         if (reg.ValueExists(QStringLiteral("Top"))) {
-            SetTop(reg.ReadInteger(QStringLiteral("Top")));
-            if (Top() < -10)
-                SetTop(0);
+            w.SetTop(reg.ReadInteger(QStringLiteral("Top")));
+            if (w.Top() < -10)
+                w.SetTop(0);
         } else {
-            SetTop(desktop.height() - Height());
+            w.SetTop(desktop.height() - w.Height());
         }
         Settings.DisplayMask = quint32(Int(reg, "Display drives", qint32(DefaultDisplayMask)));
         Settings.ShadingEnabled = Bool(reg, "Shading enabled", true);
@@ -74,35 +77,33 @@ void TPrinc::LoadSettings()
         Settings.Colors[3] = TColor(Int(reg, "Color 3", qint32(DefaultColors[3])));
         Settings.Colors[4] = TColor(Int(reg, "Color 4", qint32(DefaultColors[4])));
         Settings.ShadingType = Int(reg, "Type of shading", 0);
-        Timer1->SetInterval(unsigned(Int(reg, "Normal refresh", 15000)));
+        w.SetRefreshInterval(unsigned(Int(reg, "Normal refresh", 15000)));
         Settings.AutoHide = Bool(reg, "AutoHide main window feature enabled", false);
-        Timer2->SetInterval(unsigned(Int(reg, "Visiblity time", 5000)));
+        w.SetVisibilityTime(unsigned(Int(reg, "Visiblity time", 5000)));
         Settings.HidingZone = Byte(reg, "Hidding zone", 0);
         Settings.UseExplorer = Bool(reg, "Explorer", false);
         Settings.AutoLaunch = Bool(reg, "Auto launch", true);
     }
-    Timer2->SetEnabled(Settings.AutoHide);
     reg.CloseKey();
-    SettingsKnown = true;
-    LoadMainTexts();
 }
 
-void TPrinc::SaveSettings()
+void SaveSettings(TStoredWindow& w, bool known)
 {
+    const TSettings& Settings = w.SettingsRecord();
     // After a load that stopped at a bad value, the window holds values that
     // were never read; writing them would wipe the user's stored ones.
     platform::TRegistry reg;
-    if (SettingsKnown && reg.OpenKey(SettingsKey, true)) {
-        reg.WriteBool(QStringLiteral("Allways visible"), FormStyleOnTop());
-        reg.WriteInteger(QStringLiteral("Left"), Left());
-        reg.WriteInteger(QStringLiteral("Top"), Top());
+    if (known && reg.OpenKey(SettingsKey, true)) {
+        reg.WriteBool(QStringLiteral("Allways visible"), w.FormStyleOnTop());
+        reg.WriteInteger(QStringLiteral("Left"), w.Left());
+        reg.WriteInteger(QStringLiteral("Top"), w.Top());
         reg.WriteInteger(QStringLiteral("Display drives"), qint32(Settings.DisplayMask));
         reg.WriteBool(QStringLiteral("Shading enabled"), Settings.ShadingEnabled);
         reg.WriteBool(QStringLiteral("One color only"), Settings.OneColorOnly);
         reg.WriteInteger(QStringLiteral("Nb of thresholds"), Settings.ThresholdCount);
-        reg.WriteInteger(QStringLiteral("Normal refresh"), qint32(Timer1->Interval()));
+        reg.WriteInteger(QStringLiteral("Normal refresh"), qint32(w.RefreshInterval()));
         reg.WriteBool(QStringLiteral("AutoHide main window feature enabled"), Settings.AutoHide);
-        reg.WriteInteger(QStringLiteral("Visiblity time"), qint32(Timer2->Interval()));
+        reg.WriteInteger(QStringLiteral("Visiblity time"), qint32(w.VisibilityTime()));
         reg.WriteInteger(QStringLiteral("Hidding zone"), Settings.HidingZone);
         for (int i = 0; i < 3; ++i) {
             reg.WriteInteger(QStringLiteral("Color %1").arg(i), qint32(Settings.Colors[i]));
@@ -128,3 +129,5 @@ void TPrinc::SaveSettings()
     }
     run.CloseKey();
 }
+
+} // namespace settings
