@@ -8,6 +8,7 @@
 #include "platform/Audio.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
+#include "measure/GaugeKinds.h"
 #include "measure/SizeTexts.h"
 #include "measure/StatusPass.h"
 #include "measure/Volume.h"
@@ -41,11 +42,6 @@ QFont SmallFont()
     QFont f(QStringLiteral("Small Fonts"));
     f.setPixelSize(8);
     return f;
-}
-
-bool IsDriveKind(char kind)
-{
-    return kind != '@' && kind != '#';
 }
 
 // Natively on Wayland, Qt's own decorations would bring minimise, maximise
@@ -346,10 +342,10 @@ void TPrinc::BuildGaugeSet()
     LayoutHeight = 27;
     SetClientWidth(125 - DesignedFrameWidth);
     const quint32 mask = Settings.DisplayMask;
-    if (mask & ShowMemory)
-        AddGauge('@', 5);
-    if (mask & ShowBattery)
-        AddGauge('#', 0);
+    // The kinds that are no drive come first, in the table's order.
+    for (const measure::GaugeKind& k : measure::GaugeKinds())
+        if (!k.IsDrive && (mask & k.ShowBit))
+            AddGauge(k.Code, k.IconIndex);
 
     platform::Drives& drv = platform::drives();
     quint32 drives = drv.GetLogicalDrives();
@@ -358,36 +354,16 @@ void TPrinc::BuildGaugeSet()
             continue;
         const char letter = char('A' + n);
         const QString root = QString(QChar::fromLatin1(letter)) + QStringLiteral(":\\");
-        switch (drv.GetDriveType(root)) {
-        case platform::DRIVE_UNKNOWN: {
+        const auto type = drv.GetDriveType(root);
+        if (type == platform::DRIVE_UNKNOWN) {
             QMessageBox box(QMessageBox::NoIcon, MainTexts.UnknownDriveTypeText, root, QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.exec();
-            break;
+            continue;
         }
-        case platform::DRIVE_REMOVABLE:
-            if (mask & ShowFloppy)
-                AddGauge(letter, 1);
-            break;
-        case platform::DRIVE_FIXED:
-            if (mask & ShowHardDisk)
-                AddGauge(letter, 2);
-            break;
-        case platform::DRIVE_REMOTE:
-            if (mask & ShowNetwork)
-                AddGauge(letter, 3);
-            break;
-        case platform::DRIVE_CDROM:
-            if (mask & ShowCdDvd)
-                AddGauge(letter, 4);
-            break;
-        case platform::DRIVE_RAMDISK:
-            if (mask & ShowRamDisk)
-                AddGauge(letter, 5);
-            break;
-        default:
-            break;
-        }
+        const measure::GaugeKind* k = measure::KindOfDriveType(int(type));
+        if (k && (mask & k->ShowBit))
+            AddGauge(letter, k->IconIndex);
     }
 
     static const struct { quint32 bit; const char* name; int code; } rows[] = {
@@ -443,21 +419,22 @@ void TPrinc::AddGauge(char kind, int iconIndex)
     g->SetFollowPalette(true);   // black texts, or the theme's on a dark one
     g->setGeometry(0, clientTop() + 32 * (int(GaugeList.size()) - 1), 120, 32);
     LayoutHeight += 32;
+    const measure::GaugeKind& k = measure::KindOf(kind, iconIndex);
     g->Tag = iconIndex;
-    if (kind == '@') {
-        g->SetLabel(MainTexts.MemoryText);
-    } else if (IsDriveKind(kind)) {
+    if (k.IsDrive) {
         g->RootPath[0] = QChar::fromLatin1(kind);
         g->OnDblClick = [this](TDefautJaugeRix* s) { FormDblClick(s); };
+    } else if (k.CreationText) {
+        g->SetLabel(MainTexts.*k.CreationText);
     }
     g->Lettre = kind;
     g->SetPourcent(true);
     g->OnMouseDown = [this](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons sh, int x, int y) {
         OnMouseDown(s, b, sh, x, y);
     };
-    if (IsDriveKind(kind)) {
+    if (k.IsDrive) {
         g->SetPourcent(false);
-        g->SetLabel(QStringLiteral("( ") + QChar::fromLatin1(kind) + QStringLiteral(" ) ") + MainTexts.DriveWaitText);
+        g->SetLabel(QStringLiteral("( ") + QChar::fromLatin1(kind) + QStringLiteral(" ) ") + MainTexts.*k.CreationText);
     }
     if (Settings.ShadingEnabled) {
         const QPixmap texture = ImageList2.Get(Settings.ShadingType);
@@ -545,20 +522,8 @@ void TPrinc::Timer1Timer()
     for (int i = 0; i < GaugeList.size(); ++i) {
         TJaugeRix* g = GaugeList.at(i);
         CurrentGauge = g;
-        switch (g->Lettre) {
-        case '@':
-            UpdateMemoire(g);
-            break;
-        case '#':
-            UpdateBatterie(g);
-            break;
-        case 'A':
-        case 'B':
-            break;   // floppies are read only on a double click
-        default:
-            UpdateLecteur(g);
-            break;
-        }
+        if (measure::RefreshedByPass(g))
+            measure::KindOf(g).Update(g, {platform::drives(), platform::systemInfo()}, gaugeUpdate());
     }
 }
 
@@ -671,7 +636,7 @@ void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shi
 void TPrinc::FormDblClick(QObject* sender)
 {
     auto* g = dynamic_cast<TJaugeRix*>(sender);
-    if (!g || !GaugeList.contains(g) || !IsDriveKind(g->Lettre))
+    if (!g || !GaugeList.contains(g) || !measure::KindOf(g).IsDrive)
         return;
     if (g->Lettre == 'A' || g->Lettre == 'B')
         UpdateLecteur(g);
@@ -691,7 +656,7 @@ void TPrinc::HandleDrop(const QStringList& localFiles, int y)
 {
     for (const QString& file : localFiles) {
         for (TJaugeRix* g : GaugeList) {
-            if (!IsDriveKind(g->Lettre))
+            if (!measure::KindOf(g).IsDrive)
                 continue;
             const int top = g->y() - clientTop();
             if (top <= y && y < top + g->height()) {

@@ -1,5 +1,6 @@
 #include "measure/StatusPass.h"
 #include "measure/CpuUsage.h"
+#include "measure/GaugeKinds.h"
 
 #include <QStringView>
 #include <cmath>
@@ -72,25 +73,18 @@ bool WarningPieces(const QList<TJaugeRix*>& gauges, const TMainTexts& texts, Sin
         // No disc, or a charge never known: nothing to warn about.
         if (g->Capacite().isEmpty())
             continue;
-        const int position = g->Position();
-        if (g->Lettre == '@') {
-            if (position <= 10) {
-                sink(texts.MemWarningText);
-                warned = true;
-            }
-        } else if (g->Lettre == '#') {
-            if (position <= 10) {
-                sink(texts.BattWarningText);
-                warned = true;
-            }
-        } else if (g->Tag != 4 && position <= 2) {
-            // A full disc reads close to 0 %: CD/DVD drives are never listed.
+        const measure::GaugeKind& kind = measure::KindOf(g);
+        if (kind.Warning == measure::GaugeKind::NoWarning || g->Position() > kind.WarnAt)
+            continue;
+        if (kind.Warning == measure::GaugeKind::TextWarning) {
+            sink(texts.*kind.WarningText);
+        } else {
             const QChar letter = QLatin1Char(g->Lettre);
             sink(QStringView(Blank));
             sink(QStringView(&letter, 1));
             sink(QStringView(Colon));
-            warned = true;
         }
+        warned = true;
     }
     if (warned) {
         sink(QStringView(Blank));
