@@ -246,6 +246,26 @@ void TTextureComboBox::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------------ the form
 
+namespace {
+
+// The display page's check boxes and the DisplayMask bit each one carries,
+// read by both FillFromSettings and Validation. The hidden ones pass their
+// bits through unchanged.
+const struct {
+    QCheckBox* Ui::Configuration::* box;
+    quint32 bit;
+} DisplayBoxes[] = {
+    {&Ui::Configuration::ctrl_memory, ShowMemory},         {&Ui::Configuration::ctrl_batteries, ShowBattery},
+    {&Ui::Configuration::ctrl_floppy, ShowFloppy},         {&Ui::Configuration::ctrl_hdd, ShowHardDisk},
+    {&Ui::Configuration::ctrl_network, ShowNetwork},       {&Ui::Configuration::ctrl_cd, ShowCdDvd},
+    {&Ui::Configuration::ctrl_ramdisk, ShowRamDisk},       {&Ui::Configuration::ctrl_main_vol, ShowMainVolume},
+    {&Ui::Configuration::ctrl_wav_vol, ShowWavVolume},     {&Ui::Configuration::ctrl_midi_vol, ShowMidiVolume},
+    {&Ui::Configuration::ctrl_cd_vol, ShowCdVolume},       {&Ui::Configuration::ctrl_aux_vol, ShowAuxVolume},
+    {&Ui::Configuration::ctrl_mic_vol, ShowMicVolume},     {&Ui::Configuration::ctrl_status_bar, ShowStatusBar},
+};
+
+} // namespace
+
 TConfiguration::TConfiguration(TSettingsHost* host, QWidget* parent)
     : QDialog(parent), m_host(host)
 {
@@ -523,21 +543,8 @@ void TConfiguration::FillFromSettings()
     ctrl_hide_dir->setCurrentIndex(s.HidingZone < ctrl_hide_dir->count() ? s.HidingZone : -1);
     UpDownO1->setValue(int(qMin<unsigned>(m_host->VisibilityTime() / 1000, 1000)));
 
-    const quint32 mask = s.DisplayMask;
-    ctrl_memory->setChecked(mask & ShowMemory);
-    ctrl_batteries->setChecked(mask & ShowBattery);
-    ctrl_floppy->setChecked(mask & ShowFloppy);
-    ctrl_hdd->setChecked(mask & ShowHardDisk);
-    ctrl_network->setChecked(mask & ShowNetwork);
-    ctrl_cd->setChecked(mask & ShowCdDvd);
-    ctrl_ramdisk->setChecked(mask & ShowRamDisk);
-    ctrl_main_vol->setChecked(mask & ShowMainVolume);
-    ctrl_wav_vol->setChecked(mask & ShowWavVolume);
-    ctrl_midi_vol->setChecked(mask & ShowMidiVolume);
-    ctrl_cd_vol->setChecked(mask & ShowCdVolume);
-    ctrl_aux_vol->setChecked(mask & ShowAuxVolume);
-    ctrl_mic_vol->setChecked(mask & ShowMicVolume);
-    ctrl_status_bar->setChecked(mask & ShowStatusBar);
+    for (const auto& [box, bit] : DisplayBoxes)
+        (this->*box)->setChecked(s.DisplayMask & bit);
     ctrl_gauge_reverse->setChecked(m_host->GaugeReversed());
 
     ShapeS0->SetBrushColor(s.Colors[0]);
@@ -580,15 +587,8 @@ void TConfiguration::Validation()
     }
 
     quint32 mask = 0;
-    const std::pair<QCheckBox*, quint32> boxes[] = {
-        {ctrl_memory, ShowMemory},       {ctrl_batteries, ShowBattery}, {ctrl_floppy, ShowFloppy},
-        {ctrl_hdd, ShowHardDisk},        {ctrl_network, ShowNetwork},   {ctrl_cd, ShowCdDvd},
-        {ctrl_ramdisk, ShowRamDisk},     {ctrl_main_vol, ShowMainVolume}, {ctrl_wav_vol, ShowWavVolume},
-        {ctrl_midi_vol, ShowMidiVolume}, {ctrl_cd_vol, ShowCdVolume},   {ctrl_aux_vol, ShowAuxVolume},
-        {ctrl_mic_vol, ShowMicVolume},   {ctrl_status_bar, ShowStatusBar},
-    };
-    for (const auto& [box, bit] : boxes)
-        if (box->isChecked())
+    for (const auto& [box, bit] : DisplayBoxes)
+        if ((this->*box)->isChecked())
             mask |= bit;
     // The window always shows at least the hard disks.
     if (mask == 0 || mask == ShowStatusBar)

@@ -26,15 +26,5 @@ inline constexpr quint32 DefaultDisplayMask = ShowMemory | ShowFloppy | ShowHard
 
 // The settings a first start gives: memory and drives shown, shaded bars,
 // three thresholds 20/50/80 red, yellow, lime, blue; blue for one colour.
-inline TSettings DefaultSettings()
-{
-    TSettings s;
-    s.DisplayMask = DefaultDisplayMask;
-    s.ShadingEnabled = true;
-    for (int i = 0; i < 3; ++i)
-        s.Thresholds[i] = DefaultThresholds[i];
-    for (int i = 0; i < 5; ++i)
-        s.Colors[i] = DefaultColors[i];
-    s.AutoLaunch = true;
-    return s;
-}
+// Read from the store's table of settings.
+TSettings DefaultSettings();
