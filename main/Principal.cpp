@@ -5,8 +5,15 @@
 #include "platform/Desktop.h"
 #include "platform/DeviceMonitor.h"
 #include "platform/Drives.h"
+#include "platform/Audio.h"
 #include "platform/Shell.h"
+#include "platform/System.h"
+#include "measure/GaugeKinds.h"
+#include "measure/SizeTexts.h"
+#include "measure/StatusPass.h"
+#include "measure/Volume.h"
 #include "settings/Config.h"
+#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,7 +29,9 @@
 #include <QWindow>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 TPrinc* Princ = nullptr;
 
@@ -35,11 +44,6 @@ QFont SmallFont()
     return f;
 }
 
-bool IsDriveKind(char kind)
-{
-    return kind != '@' && kind != '#';
-}
-
 // Natively on Wayland, Qt's own decorations would bring minimise, maximise
 // and resizing: there the window draws its tool caption itself.
 bool OwnCaption()
@@ -48,19 +52,6 @@ bool OwnCaption()
 }
 
 } // namespace
-
-TJaugeRix::TJaugeRix(QWidget* owner) : TDefautJaugeRix(owner)
-{
-    Lettre = 'C';
-    RootPath = QStringLiteral("C:\\");
-}
-
-void TJaugeRix::mouseMoveEvent(QMouseEvent* e)
-{
-    TDefautJaugeRix::mouseMoveEvent(e);
-    // A move over a gauge belongs to the gauge, never to the window below.
-    e->accept();
-}
 
 TPrinc::TPrinc(QWidget* owner)
     // A close box asked for would bring Qt's decorations back.
@@ -351,10 +342,10 @@ void TPrinc::BuildGaugeSet()
     LayoutHeight = 27;
     SetClientWidth(125 - DesignedFrameWidth);
     const quint32 mask = Settings.DisplayMask;
-    if (mask & ShowMemory)
-        AddGauge('@', 5);
-    if (mask & ShowBattery)
-        AddGauge('#', 0);
+    // The kinds that are no drive come first, in the table's order.
+    for (const measure::GaugeKind& k : measure::GaugeKinds())
+        if (!k.IsDrive && (mask & k.ShowBit))
+            AddGauge(k.Code, k.IconIndex);
 
     platform::Drives& drv = platform::drives();
     quint32 drives = drv.GetLogicalDrives();
@@ -363,36 +354,16 @@ void TPrinc::BuildGaugeSet()
             continue;
         const char letter = char('A' + n);
         const QString root = QString(QChar::fromLatin1(letter)) + QStringLiteral(":\\");
-        switch (drv.GetDriveType(root)) {
-        case platform::DRIVE_UNKNOWN: {
+        const auto type = drv.GetDriveType(root);
+        if (type == platform::DRIVE_UNKNOWN) {
             QMessageBox box(QMessageBox::NoIcon, MainTexts.UnknownDriveTypeText, root, QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.exec();
-            break;
+            continue;
         }
-        case platform::DRIVE_REMOVABLE:
-            if (mask & ShowFloppy)
-                AddGauge(letter, 1);
-            break;
-        case platform::DRIVE_FIXED:
-            if (mask & ShowHardDisk)
-                AddGauge(letter, 2);
-            break;
-        case platform::DRIVE_REMOTE:
-            if (mask & ShowNetwork)
-                AddGauge(letter, 3);
-            break;
-        case platform::DRIVE_CDROM:
-            if (mask & ShowCdDvd)
-                AddGauge(letter, 4);
-            break;
-        case platform::DRIVE_RAMDISK:
-            if (mask & ShowRamDisk)
-                AddGauge(letter, 5);
-            break;
-        default:
-            break;
-        }
+        const measure::GaugeKind* k = measure::KindOfDriveType(int(type));
+        if (k && (mask & k->ShowBit))
+            AddGauge(letter, k->IconIndex);
     }
 
     static const struct { quint32 bit; const char* name; int code; } rows[] = {
@@ -448,21 +419,22 @@ void TPrinc::AddGauge(char kind, int iconIndex)
     g->SetFollowPalette(true);   // black texts, or the theme's on a dark one
     g->setGeometry(0, clientTop() + 32 * (int(GaugeList.size()) - 1), 120, 32);
     LayoutHeight += 32;
+    const measure::GaugeKind& k = measure::KindOf(kind, iconIndex);
     g->Tag = iconIndex;
-    if (kind == '@') {
-        g->SetLabel(MainTexts.MemoryText);
-    } else if (IsDriveKind(kind)) {
+    if (k.IsDrive) {
         g->RootPath[0] = QChar::fromLatin1(kind);
         g->OnDblClick = [this](TDefautJaugeRix* s) { FormDblClick(s); };
+    } else if (k.CreationText) {
+        g->SetLabel(MainTexts.*k.CreationText);
     }
     g->Lettre = kind;
     g->SetPourcent(true);
     g->OnMouseDown = [this](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons sh, int x, int y) {
         OnMouseDown(s, b, sh, x, y);
     };
-    if (IsDriveKind(kind)) {
+    if (k.IsDrive) {
         g->SetPourcent(false);
-        g->SetLabel(QStringLiteral("( ") + QChar::fromLatin1(kind) + QStringLiteral(" ) ") + MainTexts.DriveWaitText);
+        g->SetLabel(QStringLiteral("( ") + QChar::fromLatin1(kind) + QStringLiteral(" ) ") + MainTexts.*k.CreationText);
     }
     if (Settings.ShadingEnabled) {
         const QPixmap texture = ImageList2.Get(Settings.ShadingType);
@@ -550,20 +522,8 @@ void TPrinc::Timer1Timer()
     for (int i = 0; i < GaugeList.size(); ++i) {
         TJaugeRix* g = GaugeList.at(i);
         CurrentGauge = g;
-        switch (g->Lettre) {
-        case '@':
-            UpdateMemoire(g);
-            break;
-        case '#':
-            UpdateBatterie(g);
-            break;
-        case 'A':
-        case 'B':
-            break;   // floppies are read only on a double click
-        default:
-            UpdateLecteur(g);
-            break;
-        }
+        if (measure::RefreshedByPass(g))
+            measure::KindOf(g).Update(g, {platform::drives(), platform::systemInfo()}, gaugeUpdate());
     }
 }
 
@@ -676,7 +636,7 @@ void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shi
 void TPrinc::FormDblClick(QObject* sender)
 {
     auto* g = dynamic_cast<TJaugeRix*>(sender);
-    if (!g || !GaugeList.contains(g) || !IsDriveKind(g->Lettre))
+    if (!g || !GaugeList.contains(g) || !measure::KindOf(g).IsDrive)
         return;
     if (g->Lettre == 'A' || g->Lettre == 'B')
         UpdateLecteur(g);
@@ -696,7 +656,7 @@ void TPrinc::HandleDrop(const QStringList& localFiles, int y)
 {
     for (const QString& file : localFiles) {
         for (TJaugeRix* g : GaugeList) {
-            if (!IsDriveKind(g->Lettre))
+            if (!measure::KindOf(g).IsDrive)
                 continue;
             const int top = g->y() - clientTop();
             if (top <= y && y < top + g->height()) {
@@ -759,4 +719,116 @@ void TPrinc::RebuildAfterDeviceChange()
     BuildGaugeSet();
     Timer2->SetEnabled(Settings.AutoHide);
     Timer1->SetEnabled(true);
+}
+
+// ------------------------------------------------------- settings and texts
+
+void TPrinc::LoadSettings()
+{
+    settings::LoadSettings(*this);
+    Timer2->SetEnabled(Settings.AutoHide);
+    SettingsKnown = true;
+    LoadMainTexts();
+}
+
+void TPrinc::SaveSettings()
+{
+    settings::SaveSettings(*this, SettingsKnown);
+}
+
+void TPrinc::LoadMainTexts()
+{
+    MainTexts = settings::LoadMainTexts();
+}
+
+// ------------------------------------------------------------- measurements
+
+measure::GaugeUpdate TPrinc::gaugeUpdate() const
+{
+    measure::BarColorRule colors;
+    colors.ShadingEnabled = Settings.ShadingEnabled;
+    colors.OneColorOnly = Settings.OneColorOnly;
+    colors.ThresholdCount = Settings.ThresholdCount;
+    std::copy(std::begin(Settings.Thresholds), std::end(Settings.Thresholds), colors.Thresholds);
+    std::copy(std::begin(Settings.Colors), std::end(Settings.Colors), colors.Colors);
+    return measure::GaugeUpdate{MainTexts, colors, GaugeReverse, font()};
+}
+
+QString TPrinc::ConvertTaille(qint64 bytes) const
+{
+    return ConvertTailleLocal(bytes);
+}
+
+QString TPrinc::ConvertHeure(qint64 seconds) const
+{
+    return ConvertHeureText(seconds);
+}
+
+void TPrinc::ChooseCoulBarre(TDefautJaugeRix* gauge) const
+{
+    measure::ChooseCoulBarre(gauge, gaugeUpdate().Colors);
+}
+
+void TPrinc::UpdateLecteur(TJaugeRix* gauge)
+{
+    measure::UpdateLecteur(gauge, platform::drives(), gaugeUpdate());
+}
+
+void TPrinc::UpdateMemoire(TJaugeRix* gauge)
+{
+    measure::UpdateMemoire(gauge, platform::systemInfo(), gaugeUpdate());
+}
+
+void TPrinc::UpdateBatterie(TJaugeRix* gauge)
+{
+    measure::UpdateBatterie(gauge, platform::systemInfo(), gaugeUpdate());
+}
+
+void TPrinc::VolumeRefresh()
+{
+    measure::VolumeRefresh(VolumeList, platform::waveOut());
+}
+
+void TPrinc::FormOnChange(TTrackBar* bar)
+{
+    const QString text = measure::VolumeChange(bar, platform::waveOut(), MainTexts);
+    if (!text.isEmpty() && StatusBar)
+        StatusBar->SetPanelText(0, text);
+    // The text stays until a full interval has passed.
+    if (StatusBarTimer) {
+        StatusBarTimer->SetEnabled(false);
+        StatusBarTimer->SetEnabled(true);
+    }
+}
+
+void TPrinc::Timer1s()
+{
+    // Each step catches its own errors; the later steps run as usual.
+    try {
+        VolumeRefresh();
+    } catch (...) {
+    }
+
+    if (StatusBar) {
+        try {
+            if (const auto text = measure::CpuLoadText(cpuSource(), StatusBar->PanelText(1)))
+                StatusBar->SetPanelText(1, *text);
+        } catch (...) {
+        }
+        try {
+            if (const auto text = measure::WarningText(GaugeList, MainTexts, StatusBar->PanelText(0)))
+                StatusBar->SetPanelText(0, *text);
+        } catch (...) {
+        }
+    }
+
+    const bool rebuilding = DeviceChangePending;
+    RebuildAfterDeviceChange();
+    // Start-up and a rebuild leave freed temporaries behind: their pages go
+    // back once, not at every pass.
+    static bool released = false;
+    if (!released || (rebuilding && !DeviceChangePending)) {
+        released = true;
+        platform::ReleaseFreeHeap();
+    }
 }

@@ -3,14 +3,17 @@
 // the volume rows and the status bar.
 #include "gauge/Colors.h"
 #include "gauge/DefautJaugeRix.h"
-#include "main/ImageList.h"
+#include "measure/ImageList.h"
 #include "main/StatusBar.h"
 #include "main/Timer.h"
-#include "settings/MainTexts.h"
+#include "measure/JaugeRix.h"
+#include "measure/MainTexts.h"
+#include "measure/Updaters.h"
+#include "settings/Product.h"
 #include "settings/Settings.h"
+#include "settings/SettingsHost.h"
 
 #include <QList>
-#include <QSlider>
 #include <QWidget>
 
 class QFrame;
@@ -18,33 +21,14 @@ class QLabel;
 class TCaption;
 namespace platform { class DeviceMonitor; }
 
-// The main window's gauge: adds the kind code and the drive's root path.
-// Tag holds the icon index (4 = CD/DVD drive).
-class TJaugeRix : public TDefautJaugeRix {
-public:
-    explicit TJaugeRix(QWidget* owner);
-    char Lettre = 'C';           // drive letter, '@' memory, '#' battery
-    QString RootPath = "C:\\";
-    int Tag = 0;
-
-protected:
-    void mouseMoveEvent(QMouseEvent* e) override;
-};
-
-// A volume row's track bar; Tag holds the volume code 1..6.
-class TTrackBar : public QSlider {
-public:
-    explicit TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
-    int Tag = 0;
-};
-
+// A volume row: its track bar with the label and frame freed along with it.
 struct TVolumeRow {
     TTrackBar* TrackBar = nullptr;
     QLabel* Label = nullptr;
     QFrame* Frame = nullptr;
 };
 
-class TPrinc : public QWidget {
+class TPrinc : public QWidget, public TStoredWindow {
 public:
     explicit TPrinc(QWidget* owner = nullptr);
     ~TPrinc() override;
@@ -58,18 +42,30 @@ public:
 
     // Style and geometry as the rest of the program sees them:
     // outer (frame) size and position, client size.
-    bool FormStyleOnTop() const;
-    void SetFormStyleOnTop(bool onTop);
-    int Left() const;
-    int Top() const;
-    void SetLeft(int left);
-    void SetTop(int top);
-    int Width() const;                        // outer width: client and real frame
-    int Height() const;                       // outer height
+    bool FormStyleOnTop() const override;
+    void SetFormStyleOnTop(bool onTop) override;
+    int Left() const override;
+    int Top() const override;
+    void SetLeft(int left) override;
+    void SetTop(int top) override;
+    int Width() const override;                        // outer width: client and real frame
+    int Height() const override;                       // outer height
     int ClientWidth() const;
     int ClientHeight() const;
     void SetClientWidth(int width);
     void SetClientHeight(int height);
+
+    // The settings as the dialog and the store reach them
+    TSettings& SettingsRecord() override { return Settings; }
+    bool GaugeReversed() const override { return GaugeReverse; }
+    void SetGaugeReversed(bool reverse) override { GaugeReverse = reverse; }
+    unsigned RefreshInterval() const override { return Timer1->Interval(); }
+    void SetRefreshInterval(unsigned ms) override { Timer1->SetInterval(ms); }
+    unsigned VisibilityTime() const override { return Timer2->Interval(); }
+    void SetVisibilityTime(unsigned ms) override { Timer2->SetInterval(ms); }
+    void StopAutoHide() override { Timer2->SetEnabled(false); }
+    const TImageList& Textures() const override { return ImageList2; }
+    QPixmap GaugeIcon(int iconIndex) const override { return ImageList1.Get(iconIndex); }
 
     // Settings and texts
     void LoadSettings();
@@ -84,9 +80,9 @@ public:
     void Timer1Timer();                       // refresh pass
 
     // Measurements
-    QString ConvertTaille(qint64 bytes) const;
+    QString ConvertTaille(qint64 bytes) const override;
     QString ConvertHeure(qint64 seconds) const;
-    void ChooseCoulBarre(TDefautJaugeRix* gauge) const;
+    void ChooseCoulBarre(TDefautJaugeRix* gauge) const override;
     void UpdateLecteur(TJaugeRix* gauge);
     void UpdateMemoire(TJaugeRix* gauge);
     void UpdateBatterie(TJaugeRix* gauge);
@@ -144,6 +140,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    measure::GaugeUpdate gaugeUpdate() const;
     void keepFramePlace();
     void dockStatusBar();
     void takeOwnMoves(QWidget* w);
@@ -179,5 +176,3 @@ inline constexpr int MinClientStrip = 2;
 QPoint HiddenPosition(int zone, QSize screen, QPoint pos, QSize outer, QSize client, QMargins frame);
 QPoint ShownPosition(int zone, QSize screen, QPoint pos, QSize outer);
 
-// Product caption shown in the window title, the dialog and the About text.
-inline constexpr const char* ProductCaption = "Dorvane V1.1";

@@ -1,5 +1,5 @@
 #include "measure/BarColors.h"
-#include "main/Principal.h"
+#include "gauge/DefautJaugeRix.h"
 
 int BandColorIndex(int position, int thresholdsInUse, const int thresholds[3])
 {
@@ -10,18 +10,22 @@ int BandColorIndex(int position, int thresholdsInUse, const int thresholds[3])
     return n;
 }
 
-void TPrinc::ChooseCoulBarre(TDefautJaugeRix* gauge) const
+namespace measure {
+
+void ChooseCoulBarre(TDefautJaugeRix* gauge, const BarColorRule& rule)
 {
     // A textured bar has no colour to choose; this wins over the uniform one.
-    if (Settings.ShadingEnabled)
+    if (rule.ShadingEnabled)
         return;
-    if (Settings.OneColorOnly) {
-        gauge->SetCoulBarre(Settings.Colors[4]);
+    if (rule.OneColorOnly) {
+        gauge->SetCoulBarre(rule.Colors[4]);
         return;
     }
     // ThresholdCount 0..2 means three..one thresholds; a larger stored value
     // means none.
-    const int inUse = Settings.ThresholdCount >= 3 ? 0 : 3 - Settings.ThresholdCount;
-    const int thresholds[3] = {Settings.Thresholds[0], Settings.Thresholds[1], Settings.Thresholds[2]};
-    gauge->SetCoulBarre(Settings.Colors[BandColorIndex(gauge->Position(), inUse, thresholds)]);
+    const int inUse = rule.ThresholdCount >= 3 ? 0 : 3 - rule.ThresholdCount;
+    const int thresholds[3] = {rule.Thresholds[0], rule.Thresholds[1], rule.Thresholds[2]};
+    gauge->SetCoulBarre(rule.Colors[BandColorIndex(gauge->Position(), inUse, thresholds)]);
 }
+
+} // namespace measure

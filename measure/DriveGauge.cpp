@@ -1,4 +1,5 @@
-#include "main/Principal.h"
+#include "measure/Updaters.h"
+#include "measure/SizeTexts.h"
 #include "platform/Drives.h"
 
 #include <QFont>
@@ -75,7 +76,9 @@ QString FittedCaption(const void* gauge, const QString& caption, const QFont& fo
 
 } // namespace
 
-void TPrinc::UpdateLecteur(TJaugeRix* gauge)
+namespace measure {
+
+void UpdateLecteur(TJaugeRix* gauge, platform::Drives& drives, const GaugeUpdate& u)
 {
     // Nothing measured here is ever reported: the gauge keeps what was set.
     try {
@@ -83,13 +86,13 @@ void TPrinc::UpdateLecteur(TJaugeRix* gauge)
 
         QString caption = prefix;
         QString volumeName;
-        if (platform::drives().GetVolumeInformation(gauge->RootPath, volumeName)) {
+        if (drives.GetVolumeInformation(gauge->RootPath, volumeName)) {
             caption += volumeName;
-            caption = FittedCaption(gauge, caption, font(), gauge->width());
+            caption = FittedCaption(gauge, caption, u.Font, gauge->width());
         }
 
         quint64 freeToCaller = 0, totalBytes = 0, totalFree = 0;
-        const bool spaceKnown = platform::drives().GetDiskFreeSpaceEx(gauge->RootPath, freeToCaller, totalBytes, totalFree);
+        const bool spaceKnown = drives.GetDiskFreeSpaceEx(gauge->RootPath, freeToCaller, totalBytes, totalFree);
         // An empty drive's caption is set once, so it does not flicker
         // through the volume caption on every refresh.
         if (!spaceKnown) {
@@ -99,7 +102,7 @@ void TPrinc::UpdateLecteur(TJaugeRix* gauge)
             gauge->SetLibre(QString());
             gauge->SetCapa(QString());
             gauge->SetPourcent(false);
-            gauge->SetLabel(prefix + MainTexts.NoDiscText);
+            gauge->SetLabel(prefix + u.Texts.NoDiscText);
             return;
         }
         gauge->SetLabel(caption);
@@ -112,9 +115,9 @@ void TPrinc::UpdateLecteur(TJaugeRix* gauge)
             if (total == 0)
                 return;
             const long double freePercent = static_cast<long double>(free) / total * 100.0L;
-            gauge->SetPosition(TruncPercent(GaugeReverse ? 100.0L - freePercent : freePercent));
-            gauge->SetLibre(ConvertTaille(free));
-            gauge->SetCapa(ConvertTaille(total));
+            gauge->SetPosition(TruncPercent(u.Reverse ? 100.0L - freePercent : freePercent));
+            gauge->SetLibre(ConvertTailleLocal(free));
+            gauge->SetCapa(ConvertTailleLocal(total));
         } else {
             // Measured against the smallest standard disc that holds it.
             const qint64* disc = nullptr;
@@ -127,17 +130,19 @@ void TPrinc::UpdateLecteur(TJaugeRix* gauge)
                 // Unsigned difference: a negative total (a size past 2^63)
                 // wraps instead of overflowing.
                 gauge->SetPosition(TruncPercent((1.0L - static_cast<long double>(total) / *disc) * 100.0L));
-                gauge->SetLibre(ConvertTaille(qint64(quint64(*disc) - quint64(total))));
-                gauge->SetCapa(ConvertTaille(*disc));
+                gauge->SetLibre(ConvertTailleLocal(qint64(quint64(*disc) - quint64(total))));
+                gauge->SetCapa(ConvertTailleLocal(*disc));
             } else {
                 gauge->SetPosition(0);
                 gauge->SetLibre(QStringLiteral("0"));
-                gauge->SetCapa(ConvertTaille(total));
+                gauge->SetCapa(ConvertTailleLocal(total));
             }
         }
 
-        ChooseCoulBarre(gauge);
+        ChooseCoulBarre(gauge, u.Colors);
         gauge->SetPourcent(true);
     } catch (...) {
     }
 }
+
+} // namespace measure

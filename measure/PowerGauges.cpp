@@ -1,4 +1,5 @@
-#include "main/Principal.h"
+#include "measure/Updaters.h"
+#include "measure/SizeTexts.h"
 #include "platform/System.h"
 
 namespace {
@@ -13,34 +14,36 @@ constexpr quint32 UnknownLifeTime = 0xFFFFFFFFu;
 
 } // namespace
 
-void TPrinc::UpdateMemoire(TJaugeRix* gauge)
+namespace measure {
+
+void UpdateMemoire(TJaugeRix* gauge, platform::SystemInfo& system, const GaugeUpdate& u)
 {
     platform::MEMORYSTATUSEX status;
     status.dwLength = 64;
-    platform::systemInfo().GlobalMemoryStatusEx(&status);
+    system.GlobalMemoryStatusEx(&status);
     // Max first, so that a position is never clipped by an older range.
     gauge->SetMax(100);
     gauge->SetPosition(int(qMin<quint32>(status.dwMemoryLoad, 100)));
-    gauge->SetLibre(ConvertTaille(qint64(status.ullAvailPhys)));
-    gauge->SetCapa(ConvertTaille(qint64(status.ullTotalPhys)));
-    ChooseCoulBarre(gauge);
+    gauge->SetLibre(ConvertTailleLocal(qint64(status.ullAvailPhys)));
+    gauge->SetCapa(ConvertTailleLocal(qint64(status.ullTotalPhys)));
+    ChooseCoulBarre(gauge, u.Colors);
 }
 
-void TPrinc::UpdateBatterie(TJaugeRix* gauge)
+void UpdateBatterie(TJaugeRix* gauge, platform::SystemInfo& system, const GaugeUpdate& u)
 {
     platform::SYSTEM_POWER_STATUS status;
-    platform::systemInfo().GetSystemPowerStatus(&status);
+    system.GetSystemPowerStatus(&status);
 
     // Each later rule overrides the earlier choice.
     const QString* caption;
     if (status.ACLineStatus == 1)
-        caption = (status.BatteryFlag & 8) ? &MainTexts.ChargingText : &MainTexts.BatteryText;
+        caption = (status.BatteryFlag & 8) ? &u.Texts.ChargingText : &u.Texts.BatteryText;
     else
-        caption = (status.BatteryFlag & 4) ? &MainTexts.CriticalBatteryText : &MainTexts.OnBatteryText;
+        caption = (status.BatteryFlag & 4) ? &u.Texts.CriticalBatteryText : &u.Texts.OnBatteryText;
     if (status.BatteryFlag & 128)
-        caption = &MainTexts.NoBatteryText;
+        caption = &u.Texts.NoBatteryText;
     if (status.BatteryFlag == 255)
-        caption = &MainTexts.BatteryErrorText;
+        caption = &u.Texts.BatteryErrorText;
     gauge->SetLabel(*caption);
 
     if (status.BatteryLifePercent == 255) {
@@ -60,10 +63,12 @@ void TPrinc::UpdateBatterie(TJaugeRix* gauge)
             gauge->SetCapa(NoTimeText());
         } else {
             const quint64 left = status.BatteryLifeTime;
-            gauge->SetLibre(ConvertHeure(qint64(left)));
+            gauge->SetLibre(ConvertHeureText(qint64(left)));
             // Run time of a full charge; a charge of 0 % gives no estimate.
-            gauge->SetCapa(percent == 0 ? NoTimeText() : ConvertHeure(qint64(100 * left / percent)));
+            gauge->SetCapa(percent == 0 ? NoTimeText() : ConvertHeureText(qint64(100 * left / percent)));
         }
     }
-    ChooseCoulBarre(gauge);
+    ChooseCoulBarre(gauge, u.Colors);
 }
+
+} // namespace measure

@@ -1,5 +1,4 @@
 #include "measure/SizeTexts.h"
-#include "main/Principal.h"
 
 #include <QLocale>
 #include <cmath>
@@ -77,13 +76,8 @@ QString ConvertHeureText(qint64 seconds)
     return s;
 }
 
-QString TPrinc::ConvertTaille(qint64 bytes) const
+QString ConvertTailleLocal(qint64 bytes)
 {
     const QString sep = QLocale().decimalPoint();
     return ConvertTailleSep(bytes, sep.isEmpty() ? QChar(u'.') : sep.front());
-}
-
-QString TPrinc::ConvertHeure(qint64 seconds) const
-{
-    return ConvertHeureText(seconds);
 }

@@ -1,7 +1,6 @@
-#include "main/Principal.h"
-#include "measure/CpuSource.h"
+#include "measure/StatusPass.h"
 #include "measure/CpuUsage.h"
-#include "platform/System.h"
+#include "measure/GaugeKinds.h"
 
 #include <QStringView>
 #include <cmath>
@@ -74,25 +73,18 @@ bool WarningPieces(const QList<TJaugeRix*>& gauges, const TMainTexts& texts, Sin
         // No disc, or a charge never known: nothing to warn about.
         if (g->Capacite().isEmpty())
             continue;
-        const int position = g->Position();
-        if (g->Lettre == '@') {
-            if (position <= 10) {
-                sink(texts.MemWarningText);
-                warned = true;
-            }
-        } else if (g->Lettre == '#') {
-            if (position <= 10) {
-                sink(texts.BattWarningText);
-                warned = true;
-            }
-        } else if (g->Tag != 4 && position <= 2) {
-            // A full disc reads close to 0 %: CD/DVD drives are never listed.
+        const measure::GaugeKind& kind = measure::KindOf(g);
+        if (kind.Warning == measure::GaugeKind::NoWarning || g->Position() > kind.WarnAt)
+            continue;
+        if (kind.Warning == measure::GaugeKind::TextWarning) {
+            sink(texts.*kind.WarningText);
+        } else {
             const QChar letter = QLatin1Char(g->Lettre);
             sink(QStringView(Blank));
             sink(QStringView(&letter, 1));
             sink(QStringView(Colon));
-            warned = true;
         }
+        warned = true;
     }
     if (warned) {
         sink(QStringView(Blank));
@@ -103,56 +95,38 @@ bool WarningPieces(const QList<TJaugeRix*>& gauges, const TMainTexts& texts, Sin
 
 } // namespace
 
-void TPrinc::Timer1s()
+namespace measure {
+
+std::optional<QString> CpuLoadText(const CpuSource& cpu, const QString& shown)
 {
-    // Each step catches its own errors; the later steps run as usual.
-    try {
-        VolumeRefresh();
-    } catch (...) {
-    }
-
-    if (StatusBar) {
-        try {
-            const CpuSource& cpu = cpuSource();
-            cpu.Collect();
-            // The last instance is the total over all processors: left out.
-            qint64 total = 0;
-            for (qint32 i = 0; i < cpu.Count() - 1; ++i)
-                total = TruncLoad(double(total) + cpu.Usage(i) * 100.0);
-            const qint32 processors = cpu.Count() - 1;
-            if (processors > 0) {
-                qint64 average = total / processors;
-                if (average > 100)
-                    average = 100;
-                char text[32];
-                const int len = std::snprintf(text, sizeof text, "CPU %lld%%", static_cast<long long>(average));
-                const QLatin1StringView view(text, len);
-                if (StatusBar->PanelText(1) != view)
-                    StatusBar->SetPanelText(1, QString(view));
-            }
-        } catch (...) {
-        }
-
-        try {
-            const QString current = StatusBar->PanelText(0);
-            PieceMatcher matcher(current);
-            WarningPieces(GaugeList, MainTexts, matcher);
-            if (!matcher.same()) {
-                PieceBuilder builder;
-                WarningPieces(GaugeList, MainTexts, builder);
-                StatusBar->SetPanelText(0, builder.text);
-            }
-        } catch (...) {
-        }
-    }
-
-    const bool rebuilding = DeviceChangePending;
-    RebuildAfterDeviceChange();
-    // Start-up and a rebuild leave freed temporaries behind: their pages go
-    // back once, not at every pass.
-    static bool released = false;
-    if (!released || (rebuilding && !DeviceChangePending)) {
-        released = true;
-        platform::ReleaseFreeHeap();
-    }
+    cpu.Collect();
+    // The last instance is the total over all processors: left out.
+    qint64 total = 0;
+    for (qint32 i = 0; i < cpu.Count() - 1; ++i)
+        total = TruncLoad(double(total) + cpu.Usage(i) * 100.0);
+    const qint32 processors = cpu.Count() - 1;
+    if (processors <= 0)
+        return std::nullopt;
+    qint64 average = total / processors;
+    if (average > 100)
+        average = 100;
+    char text[32];
+    const int len = std::snprintf(text, sizeof text, "CPU %lld%%", static_cast<long long>(average));
+    const QLatin1StringView view(text, len);
+    if (shown == view)
+        return std::nullopt;
+    return QString(view);
 }
+
+std::optional<QString> WarningText(const QList<TJaugeRix*>& gauges, const TMainTexts& texts, const QString& shown)
+{
+    PieceMatcher matcher(shown);
+    WarningPieces(gauges, texts, matcher);
+    if (matcher.same())
+        return std::nullopt;
+    PieceBuilder builder;
+    WarningPieces(gauges, texts, builder);
+    return builder.text;
+}
+
+} // namespace measure

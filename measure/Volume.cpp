@@ -1,4 +1,4 @@
-#include "main/Principal.h"
+#include "measure/Volume.h"
 #include "platform/Audio.h"
 
 #include <QSignalBlocker>
@@ -10,18 +10,19 @@ constexpr quint32 LevelPerStep = 655;
 
 } // namespace
 
-void TPrinc::VolumeRefresh()
+namespace measure {
+
+void VolumeRefresh(const QList<TTrackBar*>& bars, platform::WaveOut& out)
 {
-    if (VolumeList.isEmpty())
+    if (bars.isEmpty())
         return;
     try {
-        // Every bar follows the level of output device 0, whatever its tag.
         quint32 level = 0;
-        if (!platform::waveOutGetVolume(0, &level))
+        if (!out.GetVolume(&level))
             return;
         const quint32 loudest = qMax(level & 0xFFFFu, level >> 16);
         const int position = int(loudest / LevelPerStep);
-        for (TTrackBar* bar : std::as_const(VolumeList)) {
+        for (TTrackBar* bar : bars) {
             // A display update, not a move by the user.
             const QSignalBlocker blocker(bar);
             bar->setValue(position);
@@ -30,30 +31,28 @@ void TPrinc::VolumeRefresh()
     }
 }
 
-void TPrinc::FormOnChange(TTrackBar* bar)
+QString VolumeChange(TTrackBar* bar, platform::WaveOut& out, const TMainTexts& texts)
 {
     const int position = qBound(0, bar->value(), 100);
     const QString* text = nullptr;
     switch (bar->Tag) {
-    case 1: text = &MainTexts.MainVolumeText; break;
+    case 1: text = &texts.MainVolumeText; break;
     case 2: {
         // Both channels the same: a balance set elsewhere is replaced.
         const quint32 channel = quint32(position) * LevelPerStep;
-        platform::waveOutSetVolume(0, channel | (channel << 16));
-        text = &MainTexts.WavVolumeText;
+        out.SetVolume(channel | (channel << 16));
+        text = &texts.WavVolumeText;
         break;
     }
-    case 3: text = &MainTexts.MidiVolumeText; break;
-    case 4: text = &MainTexts.CdVolumeText; break;
-    case 5: text = &MainTexts.AuxVolumeText; break;
-    case 6: text = &MainTexts.MicVolumeText; break;
+    case 3: text = &texts.MidiVolumeText; break;
+    case 4: text = &texts.CdVolumeText; break;
+    case 5: text = &texts.AuxVolumeText; break;
+    case 6: text = &texts.MicVolumeText; break;
     default: break;
     }
-    if (text && StatusBar)
-        StatusBar->SetPanelText(0, *text + QLatin1Char(' ') + QString::number(position) + QStringLiteral(" %"));
-    // The text stays until a full interval has passed.
-    if (StatusBarTimer) {
-        StatusBarTimer->SetEnabled(false);
-        StatusBarTimer->SetEnabled(true);
-    }
+    if (!text)
+        return QString();
+    return *text + QLatin1Char(' ') + QString::number(position) + QStringLiteral(" %");
 }
+
+} // namespace measure

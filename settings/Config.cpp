@@ -1,7 +1,8 @@
 #include "settings/Config.h"
 
-#include "main/ImageList.h"
-#include "main/Principal.h"
+#include "measure/ImageList.h"
+#include "settings/Product.h"
+#include "settings/SettingsHost.h"
 #include "measure/BarColors.h"
 
 #include <QAccessibleWidget>
@@ -245,8 +246,28 @@ void TTextureComboBox::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------------ the form
 
-TConfiguration::TConfiguration(TPrinc* princ, QWidget* parent)
-    : QDialog(parent), m_princ(princ)
+namespace {
+
+// The display page's check boxes and the DisplayMask bit each one carries,
+// read by both FillFromSettings and Validation. The hidden ones pass their
+// bits through unchanged.
+const struct {
+    QCheckBox* Ui::Configuration::* box;
+    quint32 bit;
+} DisplayBoxes[] = {
+    {&Ui::Configuration::ctrl_memory, ShowMemory},         {&Ui::Configuration::ctrl_batteries, ShowBattery},
+    {&Ui::Configuration::ctrl_floppy, ShowFloppy},         {&Ui::Configuration::ctrl_hdd, ShowHardDisk},
+    {&Ui::Configuration::ctrl_network, ShowNetwork},       {&Ui::Configuration::ctrl_cd, ShowCdDvd},
+    {&Ui::Configuration::ctrl_ramdisk, ShowRamDisk},       {&Ui::Configuration::ctrl_main_vol, ShowMainVolume},
+    {&Ui::Configuration::ctrl_wav_vol, ShowWavVolume},     {&Ui::Configuration::ctrl_midi_vol, ShowMidiVolume},
+    {&Ui::Configuration::ctrl_cd_vol, ShowCdVolume},       {&Ui::Configuration::ctrl_aux_vol, ShowAuxVolume},
+    {&Ui::Configuration::ctrl_mic_vol, ShowMicVolume},     {&Ui::Configuration::ctrl_status_bar, ShowStatusBar},
+};
+
+} // namespace
+
+TConfiguration::TConfiguration(TSettingsHost* host, QWidget* parent)
+    : QDialog(parent), m_host(host)
 {
     setupUi(this);
     FormCreate();
@@ -306,7 +327,7 @@ void TConfiguration::FormCreate()
     Jauge_test->SetCapa(QStringLiteral("200 Mo"));
     Jauge_test->SetLibre(QStringLiteral("200 Mo"));
 
-    ComboBox4->Images = &m_princ->ImageList2;
+    ComboBox4->Images = &m_host->Textures();
 
     // Without the designed face the system's reads better than the
     // resolver's nearest substitute.
@@ -491,7 +512,7 @@ int TConfiguration::ShowModal()
 
 void TConfiguration::FormShow()
 {
-    m_princ->Timer2->SetEnabled(false);
+    m_host->StopAutoHide();
     Charge_int_txt();
     FitToContents();
     FillFromSettings();
@@ -503,41 +524,28 @@ void TConfiguration::FormShow()
 
 void TConfiguration::FillFromSettings()
 {
-    const TSettings& s = m_princ->Settings;
+    const TSettings& s = m_host->SettingsRecord();
 
     ComboBox4->clear();
-    for (int i = 0; i < m_princ->ImageList2.Count(); ++i)
+    for (int i = 0; i < m_host->Textures().Count(); ++i)
         ComboBox4->addItem(QString::number(i));
     ComboBox4->setCurrentIndex(s.ShadingType >= 0 && s.ShadingType < ComboBox4->count() ? s.ShadingType : -1);
     ComboBox4Change();
 
-    Jauge_test->Icone() = m_princ->ImageList1.Get(1);
+    Jauge_test->Icone() = m_host->GaugeIcon(1);
     Jauge_test->update();
 
     ctrl_colors->SetItemIndex(s.ShadingEnabled ? 4 : s.OneColorOnly ? 3 : s.ThresholdCount);
 
-    ctrl_on_top->setChecked(m_princ->FormStyleOnTop());
+    ctrl_on_top->setChecked(m_host->FormStyleOnTop());
 
     ctrl_autohide->setChecked(s.AutoHide);
     ctrl_hide_dir->setCurrentIndex(s.HidingZone < ctrl_hide_dir->count() ? s.HidingZone : -1);
-    UpDownO1->setValue(int(qMin<unsigned>(m_princ->Timer2->Interval() / 1000, 1000)));
+    UpDownO1->setValue(int(qMin<unsigned>(m_host->VisibilityTime() / 1000, 1000)));
 
-    const quint32 mask = s.DisplayMask;
-    ctrl_memory->setChecked(mask & ShowMemory);
-    ctrl_batteries->setChecked(mask & ShowBattery);
-    ctrl_floppy->setChecked(mask & ShowFloppy);
-    ctrl_hdd->setChecked(mask & ShowHardDisk);
-    ctrl_network->setChecked(mask & ShowNetwork);
-    ctrl_cd->setChecked(mask & ShowCdDvd);
-    ctrl_ramdisk->setChecked(mask & ShowRamDisk);
-    ctrl_main_vol->setChecked(mask & ShowMainVolume);
-    ctrl_wav_vol->setChecked(mask & ShowWavVolume);
-    ctrl_midi_vol->setChecked(mask & ShowMidiVolume);
-    ctrl_cd_vol->setChecked(mask & ShowCdVolume);
-    ctrl_aux_vol->setChecked(mask & ShowAuxVolume);
-    ctrl_mic_vol->setChecked(mask & ShowMicVolume);
-    ctrl_status_bar->setChecked(mask & ShowStatusBar);
-    ctrl_gauge_reverse->setChecked(m_princ->GaugeReverse);
+    for (const auto& [box, bit] : DisplayBoxes)
+        (this->*box)->setChecked(s.DisplayMask & bit);
+    ctrl_gauge_reverse->setChecked(m_host->GaugeReversed());
 
     ShapeS0->SetBrushColor(s.Colors[0]);
     ShapeS1->SetBrushColor(s.Colors[1]);
@@ -553,7 +561,7 @@ void TConfiguration::FillFromSettings()
     ShapeS3->SetBrushColor(s.Colors[3]);
     ShapeUni->SetBrushColor(s.Colors[4]);
 
-    const unsigned interval = m_princ->Timer1->Interval();
+    const unsigned interval = m_host->RefreshInterval();
     const int unit = interval >= kUnitMs[2] ? 2 : interval >= kUnitMs[1] ? 1 : 0;
     UpDown1->setValue(int(qMin<unsigned>(interval / kUnitMs[unit], 1000)));
     ctrl_refresh_unit->setCurrentIndex(unit);
@@ -561,7 +569,7 @@ void TConfiguration::FillFromSettings()
 
 void TConfiguration::Validation()
 {
-    TSettings& s = m_princ->Settings;
+    TSettings& s = m_host->SettingsRecord();
 
     const int k = ctrl_colors->ItemIndex();
     s.ShadingEnabled = k == 4;
@@ -569,31 +577,24 @@ void TConfiguration::Validation()
     if (k >= 0 && k < 3)
         s.ThresholdCount = quint8(k);
 
-    m_princ->SetFormStyleOnTop(ctrl_on_top->isChecked());
+    m_host->SetFormStyleOnTop(ctrl_on_top->isChecked());
 
     s.AutoHide = ctrl_autohide->isChecked();
     if (s.AutoHide) {
         if (ctrl_hide_dir->currentIndex() >= 0)
             s.HidingZone = quint8(ctrl_hide_dir->currentIndex());
-        m_princ->Timer2->SetInterval(unsigned(UpDownO1->value()) * 1000u);
+        m_host->SetVisibilityTime(unsigned(UpDownO1->value()) * 1000u);
     }
 
     quint32 mask = 0;
-    const std::pair<QCheckBox*, quint32> boxes[] = {
-        {ctrl_memory, ShowMemory},       {ctrl_batteries, ShowBattery}, {ctrl_floppy, ShowFloppy},
-        {ctrl_hdd, ShowHardDisk},        {ctrl_network, ShowNetwork},   {ctrl_cd, ShowCdDvd},
-        {ctrl_ramdisk, ShowRamDisk},     {ctrl_main_vol, ShowMainVolume}, {ctrl_wav_vol, ShowWavVolume},
-        {ctrl_midi_vol, ShowMidiVolume}, {ctrl_cd_vol, ShowCdVolume},   {ctrl_aux_vol, ShowAuxVolume},
-        {ctrl_mic_vol, ShowMicVolume},   {ctrl_status_bar, ShowStatusBar},
-    };
-    for (const auto& [box, bit] : boxes)
-        if (box->isChecked())
+    for (const auto& [box, bit] : DisplayBoxes)
+        if ((this->*box)->isChecked())
             mask |= bit;
     // The window always shows at least the hard disks.
     if (mask == 0 || mask == ShowStatusBar)
         mask |= ShowHardDisk;
     ChosenDisplayMask = mask;
-    m_princ->GaugeReverse = ctrl_gauge_reverse->isChecked();
+    m_host->SetGaugeReversed(ctrl_gauge_reverse->isChecked());
 
     s.Colors[0] = ShapeS0->BrushColor();
     s.Thresholds[0] = quint8(UpDownS1->value());
@@ -612,7 +613,7 @@ void TConfiguration::Validation()
 
     const int unit = ctrl_refresh_unit->currentIndex();
     if (unit >= 0 && unit < 3)
-        m_princ->Timer1->SetInterval(unsigned(UpDown1->value()) * kUnitMs[unit]);
+        m_host->SetRefreshInterval(unsigned(UpDown1->value()) * kUnitMs[unit]);
 
     done(mrOk);
 }
@@ -674,7 +675,7 @@ void TConfiguration::TrackBar1Change()
 {
     const int pos = TrackBar1->value() / kTrackBytesPerPercent;
     Jauge_test->SetPosition(pos);
-    Jauge_test->SetLibre(m_princ->ConvertTaille(TrackBar1->value()));
+    Jauge_test->SetLibre(m_host->ConvertTaille(TrackBar1->value()));
     // The slider's number is bytes; assistive tools read the size as shown.
     TrackBar1->setAccessibleDescription(Jauge_test->Libre());
 
@@ -698,7 +699,7 @@ void TConfiguration::TrackBar1Change()
 void TConfiguration::ComboBox4Change()
 {
     // A copy, so the gauge never shares the list's image.
-    const QPixmap texture = m_princ->ImageList2.Get(ComboBox4->currentIndex()).copy();
+    const QPixmap texture = m_host->Textures().Get(ComboBox4->currentIndex()).copy();
     Jauge_test->SetBitmap(texture);
     ComboBox4->update();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TConfiguration: the settings dialog. It edits the main window's settings
-// in place: FillFromSettings copies them into the controls, Validation
-// copies the controls back into the main window's fields and timers.
+// in place through TSettingsHost: FillFromSettings copies them into the
+// controls, Validation copies the controls back into the window's fields
+// and timers.
 #include "gauge/Colors.h"
 
 #include <QComboBox>
@@ -16,7 +17,7 @@ class QButtonGroup;
 class QRadioButton;
 class TImageList;
 class TIniFile;
-class TPrinc;
+class TSettingsHost;
 
 // A group box of radio buttons read and set by item index. The items are the
 // radio buttons placed in the group, in the order they were created.
@@ -90,7 +91,7 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 class TConfiguration : public QDialog, public Ui::Configuration {
     Q_OBJECT
 public:
-    explicit TConfiguration(TPrinc* princ, QWidget* parent = nullptr);   // runs FormCreate
+    explicit TConfiguration(TSettingsHost* host, QWidget* parent = nullptr);   // runs FormCreate
 
     int ShowModal();            // FormShow, then the modal loop; mrOk or mrCancel
     void FormCreate();
@@ -131,7 +132,7 @@ private:
     // budget of 0 gives every caption back whole.
     void ElideCaptions(QWidget* root, int budget);
     void NameForAssistiveTools();
-    TPrinc* m_princ;
+    TSettingsHost* m_host;
     struct Caption {
         QString full;
         QString shown;

@@ -1,5 +1,5 @@
 // The dialog's texts from the language file, and the About text.
-#include "main/Principal.h"
+#include "settings/Product.h"
 #include "platform/Desktop.h"
 #include "platform/HostInfo.h"
 #include "settings/Config.h"

@@ -1,8 +1,10 @@
-#include "main/Principal.h"
+#include "settings/SettingsStore.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
 
-void TPrinc::LoadMainTexts()
+namespace settings {
+
+TMainTexts LoadMainTexts()
 {
     const TIniFile ini(LanguageFilePath());
     const QString section = QStringLiteral("Language");
@@ -10,7 +12,7 @@ void TPrinc::LoadMainTexts()
         return ini.ReadString(section, QLatin1Char('"') + QString::fromUtf8(phrase) + QLatin1Char('"'),
                               QString::fromUtf8(def));
     };
-    TMainTexts& t = MainTexts;
+    TMainTexts t;
     t.UnknownDriveTypeText = read("Unable to determine the drive type", "Unable to determine the drive type");
     t.BatteryText = read("Battery", "Battrie");
     t.MemoryText = read("Memory", "Mémoire vive");
@@ -30,4 +32,7 @@ void TPrinc::LoadMainTexts()
     t.MemWarningText = read("Mem.", "Mem. ");
     t.BattWarningText = read("BATT.", "BATT.");
     t.LowWarningSuffixText = read("< 2 %", "< 10%");
+    return t;
 }
+
+} // namespace settings

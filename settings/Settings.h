@@ -1,24 +1,8 @@
 #pragma once
 // The persisted settings record of the main window.
 #include "gauge/Colors.h"
+#include "measure/DisplayBits.h"
 #include <QtGlobal>
-
-enum DisplayBits : quint32 {
-    ShowMemory = 1,
-    ShowBattery = 2,
-    ShowFloppy = 4,
-    ShowHardDisk = 8,
-    ShowNetwork = 16,
-    ShowCdDvd = 32,
-    ShowRamDisk = 64,
-    ShowMainVolume = 128,
-    ShowWavVolume = 256,
-    ShowMidiVolume = 512,
-    ShowCdVolume = 1024,
-    ShowAuxVolume = 2048,
-    ShowMicVolume = 4096,
-    ShowStatusBar = 8192,
-};
 
 // AlwaysVisible, WindowLeft/Top, RefreshInterval and VisibilityTime are not
 // here: they live in the window's style, position and timers.
@@ -42,15 +26,5 @@ inline constexpr quint32 DefaultDisplayMask = ShowMemory | ShowFloppy | ShowHard
 
 // The settings a first start gives: memory and drives shown, shaded bars,
 // three thresholds 20/50/80 red, yellow, lime, blue; blue for one colour.
-inline TSettings DefaultSettings()
-{
-    TSettings s;
-    s.DisplayMask = DefaultDisplayMask;
-    s.ShadingEnabled = true;
-    for (int i = 0; i < 3; ++i)
-        s.Thresholds[i] = DefaultThresholds[i];
-    for (int i = 0; i < 5; ++i)
-        s.Colors[i] = DefaultColors[i];
-    s.AutoLaunch = true;
-    return s;
-}
+// Read from the store's table of settings.
+TSettings DefaultSettings();

@@ -1,6 +1,10 @@
-#include "main/Principal.h"
+#include "settings/SettingsStore.h"
+#include "settings/SettingsTable.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -8,114 +12,88 @@ const QString SettingsKey = QStringLiteral("\\Software\\Velmora_Danet\\Kiblor");
 const QString RunKey = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 const QString RunValue = QStringLiteral("Dorvane.exe");
 
-// Reads a value when present, else gives the default.
-qint32 Int(platform::TRegistry& reg, const char* name, qint32 def)
-{
-    const QString n = QString::fromLatin1(name);
-    return reg.ValueExists(n) ? reg.ReadInteger(n) : def;
-}
+using settings::SettingRow;
 
-bool Bool(platform::TRegistry& reg, const char* name, bool def)
+// The stored value when present, else the row's default.
+qint32 Read(platform::TRegistry& reg, const SettingRow& r)
 {
-    const QString n = QString::fromLatin1(name);
-    return reg.ValueExists(n) ? reg.ReadBool(n) : def;
-}
-
-quint8 Byte(platform::TRegistry& reg, const char* name, quint8 def)
-{
-    return quint8(Int(reg, name, def));
+    const QString n = QString::fromLatin1(r.Name);
+    if (!reg.ValueExists(n))
+        return r.Default;
+    switch (r.Type) {
+    case SettingRow::Bool: return reg.ReadBool(n);
+    case SettingRow::Byte: return quint8(reg.ReadInteger(n));
+    default: return reg.ReadInteger(n);
+    }
 }
 
 } // namespace
 
-void TPrinc::LoadSettings()
+namespace settings {
+
+void LoadSettings(TStoredWindow& w)
 {
     platform::TRegistry reg;
     if (!reg.OpenKey(SettingsKey, false)) {
         // First start: centred on the primary monitor.
         const QSize screen = platform::PrimaryScreenSize();
-        SetFormStyleOnTop(false);
-        SetLeft((screen.width() - Width()) / 2);
-        SetTop((screen.height() - Height()) / 2);
-        // OneColorOnly and ShadingType keep what they hold on this path.
-        TSettings defaults = DefaultSettings();
-        defaults.OneColorOnly = Settings.OneColorOnly;
-        defaults.ShadingType = Settings.ShadingType;
-        Settings = defaults;
-        Timer1->SetInterval(15000);
-        Timer2->SetInterval(5000);
+        for (const SettingRow& r : SettingRows()) {
+            if (r.Type == SettingRow::Left)
+                w.SetLeft((screen.width() - w.Width()) / 2);
+            else if (r.Type == SettingRow::Top)
+                w.SetTop((screen.height() - w.Height()) / 2);
+            else if (!r.KeptAtFirstStart)
+                r.Set(w, r.Default);
+        }
     } else {
         const QSize desktop = platform::VirtualDesktopSize();
-        SetFormStyleOnTop(reg.ValueExists(QStringLiteral("Allways visible")) && reg.ReadBool(QStringLiteral("Allways visible")));
-        if (reg.ValueExists(QStringLiteral("Left"))) {
-            SetLeft(reg.ReadInteger(QStringLiteral("Left")));
-            if (Left() >= desktop.width())
-                SetLeft(desktop.width() - Width());
-        } else {
-            SetLeft(desktop.width() - Width());
+        for (const SettingRow& r : SettingRows()) {
+            const QString n = QString::fromLatin1(r.Name);
+            if (r.Type == SettingRow::Left) {
+                if (reg.ValueExists(n)) {
+                    w.SetLeft(reg.ReadInteger(n));
+                    if (w.Left() >= desktop.width())
+                        w.SetLeft(desktop.width() - w.Width());
+                } else {
+                    w.SetLeft(desktop.width() - w.Width());
+                }
+            } else if (r.Type == SettingRow::Top) {
+                if (reg.ValueExists(n)) {
+                    w.SetTop(reg.ReadInteger(n));
+                    if (w.Top() < -10)
+                        w.SetTop(0);
+                } else {
+                    w.SetTop(desktop.height() - w.Height());
+                }
+            } else {
+                r.Set(w, Read(reg, r));
+            }
         }
-        if (reg.ValueExists(QStringLiteral("Top"))) {
-            SetTop(reg.ReadInteger(QStringLiteral("Top")));
-            if (Top() < -10)
-                SetTop(0);
-        } else {
-            SetTop(desktop.height() - Height());
-        }
-        Settings.DisplayMask = quint32(Int(reg, "Display drives", qint32(DefaultDisplayMask)));
-        Settings.ShadingEnabled = Bool(reg, "Shading enabled", true);
-        Settings.OneColorOnly = Bool(reg, "One color only", false);
-        Settings.ThresholdCount = Byte(reg, "Nb of thresholds", 0);
-        Settings.Colors[0] = TColor(Int(reg, "Color 0", qint32(DefaultColors[0])));
-        Settings.Thresholds[0] = Byte(reg, "Threshold 0", DefaultThresholds[0]);
-        Settings.Colors[1] = TColor(Int(reg, "Color 1", qint32(DefaultColors[1])));
-        Settings.Thresholds[1] = Byte(reg, "Threshold 1", DefaultThresholds[1]);
-        Settings.Colors[2] = TColor(Int(reg, "Color 2", qint32(DefaultColors[2])));
-        Settings.Thresholds[2] = Byte(reg, "Threshold 2", DefaultThresholds[2]);
-        Settings.Colors[3] = TColor(Int(reg, "Color 3", qint32(DefaultColors[3])));
-        Settings.Colors[4] = TColor(Int(reg, "Color 4", qint32(DefaultColors[4])));
-        Settings.ShadingType = Int(reg, "Type of shading", 0);
-        Timer1->SetInterval(unsigned(Int(reg, "Normal refresh", 15000)));
-        Settings.AutoHide = Bool(reg, "AutoHide main window feature enabled", false);
-        Timer2->SetInterval(unsigned(Int(reg, "Visiblity time", 5000)));
-        Settings.HidingZone = Byte(reg, "Hidding zone", 0);
-        Settings.UseExplorer = Bool(reg, "Explorer", false);
-        Settings.AutoLaunch = Bool(reg, "Auto launch", true);
     }
-    Timer2->SetEnabled(Settings.AutoHide);
     reg.CloseKey();
-    SettingsKnown = true;
-    LoadMainTexts();
 }
 
-void TPrinc::SaveSettings()
+void SaveSettings(TStoredWindow& w, bool known)
 {
     // After a load that stopped at a bad value, the window holds values that
     // were never read; writing them would wipe the user's stored ones.
     platform::TRegistry reg;
-    if (SettingsKnown && reg.OpenKey(SettingsKey, true)) {
-        reg.WriteBool(QStringLiteral("Allways visible"), FormStyleOnTop());
-        reg.WriteInteger(QStringLiteral("Left"), Left());
-        reg.WriteInteger(QStringLiteral("Top"), Top());
-        reg.WriteInteger(QStringLiteral("Display drives"), qint32(Settings.DisplayMask));
-        reg.WriteBool(QStringLiteral("Shading enabled"), Settings.ShadingEnabled);
-        reg.WriteBool(QStringLiteral("One color only"), Settings.OneColorOnly);
-        reg.WriteInteger(QStringLiteral("Nb of thresholds"), Settings.ThresholdCount);
-        reg.WriteInteger(QStringLiteral("Normal refresh"), qint32(Timer1->Interval()));
-        reg.WriteBool(QStringLiteral("AutoHide main window feature enabled"), Settings.AutoHide);
-        reg.WriteInteger(QStringLiteral("Visiblity time"), qint32(Timer2->Interval()));
-        reg.WriteInteger(QStringLiteral("Hidding zone"), Settings.HidingZone);
-        for (int i = 0; i < 3; ++i) {
-            reg.WriteInteger(QStringLiteral("Color %1").arg(i), qint32(Settings.Colors[i]));
-            reg.WriteInteger(QStringLiteral("Threshold %1").arg(i), Settings.Thresholds[i]);
+    if (known && reg.OpenKey(SettingsKey, true)) {
+        std::vector<const SettingRow*> order;
+        for (const SettingRow& r : SettingRows())
+            order.push_back(&r);
+        std::sort(order.begin(), order.end(), [](const SettingRow* a, const SettingRow* b) { return a->SaveRank < b->SaveRank; });
+        for (const SettingRow* r : order) {
+            const QString n = QString::fromLatin1(r->Name);
+            if (r->Type == SettingRow::Bool)
+                reg.WriteBool(n, r->Get(w) != 0);
+            else
+                reg.WriteInteger(n, r->Get(w));
         }
-        reg.WriteInteger(QStringLiteral("Color 3"), qint32(Settings.Colors[3]));
-        reg.WriteInteger(QStringLiteral("Color 4"), qint32(Settings.Colors[4]));
-        reg.WriteInteger(QStringLiteral("Type of shading"), Settings.ShadingType);
-        reg.WriteBool(QStringLiteral("Explorer"), Settings.UseExplorer);
-        reg.WriteBool(QStringLiteral("Auto launch"), Settings.AutoLaunch);
         reg.CloseKey();
     }
 
+    const TSettings& Settings = w.SettingsRecord();
     platform::TRegistry run;
     if (!run.OpenKey(RunKey, false))
         return;
@@ -128,3 +106,5 @@ void TPrinc::SaveSettings()
     }
     run.CloseKey();
 }
+
+} // namespace settings

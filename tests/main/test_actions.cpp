@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -74,9 +75,11 @@ private slots:
         p->Settings.AutoHide = true;
         p->Timer2->SetEnabled(false);
 
+        // Freed with the old set: a new gauge may take its very address.
+        const QPointer<TJaugeRix> oldMem(mem);
         CloseNextDialog(true);
         mem->OnMouseDown(mem, Qt::RightButton, Qt::RightButton, 2, 2);
-        QTRY_VERIFY(!Configuration->isVisible() && p->GaugeList.size() == 3 && p->GaugeList[0] != mem);
+        QTRY_VERIFY(!Configuration->isVisible() && p->GaugeList.size() == 3 && oldMem.isNull());
         // The set is new: A shows its creation label again, timer re-armed.
         QCOMPARE(p->GaugeList[1]->Label(), Creation('A'));
         QVERIFY(p->Timer2->Enabled());

@@ -1,4 +1,4 @@
-#include "main/ImageList.h"
+#include "measure/ImageList.h"
 
 #include <QPainter>
 

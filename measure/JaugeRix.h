@@ -1,0 +1,26 @@
+#pragma once
+// The main window's gauge and volume track bar: what the updaters work on.
+#include "gauge/DefautJaugeRix.h"
+
+#include <QSlider>
+#include <QString>
+
+// Adds the kind code and the drive's root path.
+// Tag holds the icon index (4 = CD/DVD drive).
+class TJaugeRix : public TDefautJaugeRix {
+public:
+    explicit TJaugeRix(QWidget* owner);
+    char Lettre = 'C';           // drive letter, '@' memory, '#' battery
+    QString RootPath = "C:\\";
+    int Tag = 0;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+// A volume row's track bar; Tag holds the volume code 1..6.
+class TTrackBar : public QSlider {
+public:
+    explicit TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+    int Tag = 0;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// Product caption shown in the window title, the dialog and the About text.
+inline constexpr const char* ProductCaption = "Dorvane V1.1";
