@@ -1,7 +1,7 @@
 // The settings file parser: any input either is refused with a line and a
 // message, or parses into a document that writes back to text which parses
 // to the same document (nothing lost or changed by a save).
-#include "platform/linux/RegistryFile.h"
+#include "platform/posix/RegistryFile.h"
 
 #include <cstdint>
 #include <cstdio>

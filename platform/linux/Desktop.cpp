@@ -1,18 +1,7 @@
 #include "platform/Desktop.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QScreen>
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -23,104 +12,6 @@ void PrepareGuiPlatform()
     // Qt's Wayland backend cannot place or hint a tool window the way the
     // window needs; XWayland can. Without XWayland, Wayland itself.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
-}
-
-QSize PrimaryScreenSize()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->size() : QSize();
-}
-
-QSize VirtualDesktopSize()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->virtualGeometry().size() : QSize();
-}
-
-namespace {
-
-std::function<void(const QString&)>& errorBoxHandler()
-{
-    static std::function<void(const QString&)> handler;
-    return handler;
-}
-
-} // namespace
-
-void SetErrorBoxHandler(std::function<void(const QString&)> handler)
-{
-    errorBoxHandler() = std::move(handler);
-}
-
-void ShowErrorBox(const QString& text)
-{
-    if (errorBoxHandler()) {
-        errorBoxHandler()(text);
-        return;
-    }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-}
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-volatile sig_atomic_t g_terminating = 0;
-
-std::function<void()>& terminationHandler()
-{
-    static std::function<void()> fn;
-    return fn;
-}
-
-void onSignal(int)
-{
-    g_terminating = 1;
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-} // namespace
-
-void InstallTerminationHandler(std::function<void()> fn)
-{
-    terminationHandler() = std::move(fn);
-    if (g_signalPipe[0] >= 0)
-        return;
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-        return;
-    }
-    // The signal only wakes the event loop; the handler runs on the GUI
-    // thread, where closing windows is allowed.
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char buf[64];
-        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
-        }
-        if (terminationHandler())
-            terminationHandler()();
-    });
-
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
-}
-
-bool TerminationRequested()
-{
-    return g_terminating != 0;
 }
 
 QString ExecutablePath()

@@ -1,6 +1,6 @@
 #include "platform/linux/DrivesLinux.h"
 
-#include "platform/linux/DrivesQuery.h"
+#include "platform/common/DrivesQuery.h"
 #include "platform/linux/DynLib.h"
 
 #include <QDir>

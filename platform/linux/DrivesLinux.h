@@ -2,7 +2,7 @@
 // Drive letters over the Linux mount table. Everything is read under a root
 // folder (the mount table, /sys/block, /dev/disk) so tests can use fixture trees.
 #include "platform/Drives.h"
-#include "platform/linux/DrivesLetterMemory.h"
+#include "platform/common/DrivesLetterMemory.h"
 #include "platform/linux/MountTable.h"
 
 #include <QByteArray>

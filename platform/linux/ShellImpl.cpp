@@ -2,7 +2,7 @@
 
 #include "platform/Drives.h"
 #include "platform/linux/FileCopy.h"
-#include "platform/linux/FileCopyDialogs.h"
+#include "platform/common/FileCopyDialogs.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -52,8 +52,6 @@ public:
                          });
     }
 };
-
-Shell* g_fake = nullptr;
 
 } // namespace
 
@@ -123,17 +121,6 @@ void DesktopShell::CopyFiles(QWidget* owner, const QStringList& sources, const Q
     std::unique_ptr<filecopy::CopyUi> ui = uiFactory_(owner);
     // An unknown drive still gets its message, in turn with the others.
     queue()->enqueue(sources, folder.isEmpty() ? destination : folder, std::move(ui));
-}
-
-Shell& shell()
-{
-    static DesktopShell system;
-    return g_fake ? *g_fake : system;
-}
-
-void setShell(Shell* fake)
-{
-    g_fake = fake;
 }
 
 } // namespace platform

@@ -34,24 +34,9 @@ bool LinuxSystemInfo::GetSystemPowerStatus(SYSTEM_POWER_STATUS* status)
     return true;
 }
 
-namespace {
-SystemInfo* g_fake = nullptr;
-}
-
-SystemInfo& systemInfo()
-{
-    static LinuxSystemInfo instance;
-    return g_fake ? *g_fake : instance;
-}
-
 void ReleaseFreeHeap()
 {
     malloc_trim(0);
-}
-
-void setSystemInfo(SystemInfo* fake)
-{
-    g_fake = fake;
 }
 
 } // namespace platform

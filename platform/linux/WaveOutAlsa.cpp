@@ -245,26 +245,11 @@ private:
     snd_mixer_t* m_mixer = nullptr;
 };
 
-WaveOut* g_fake = nullptr;
-
 } // namespace
 
 std::unique_ptr<WaveOut> makeAlsaWaveOut(const char* device)
 {
     return std::make_unique<AlsaWaveOut>(device);
-}
-
-WaveOut& waveOut()
-{
-    if (g_fake)
-        return *g_fake;
-    static const std::unique_ptr<WaveOut> system = makeAlsaWaveOut("default");
-    return *system;
-}
-
-void setWaveOut(WaveOut* fake)
-{
-    g_fake = fake;
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
 #include "platform/linux/DrivesLinux.h"
-#include "platform/linux/DrivesLetterMemory.h"
+#include "platform/common/DrivesLetterMemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "tests/support/FakePlatform.h"
 #include "main/Principal.h"
 #include "platform/Desktop.h"
-#include "platform/linux/RegistryFile.h"
+#include "platform/posix/RegistryFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // After every kill the store must parse and hold one whole set of values,
 // the old or the new one, never a mix or a torn file.
 // DORVANE_ROBUST_FULL=1 runs 1000 rounds instead of the quick 50.
-#include "platform/linux/RegistryFile.h"
+#include "platform/posix/RegistryFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The copy engine on real temporary folders, driven by a scripted UI.
 #include "platform/linux/FileCopy.h"
-#include "platform/linux/FileCopyDialogs.h"
+#include "platform/common/FileCopyDialogs.h"
 #include "tests/devmon/PrivateMountNamespace.h"
 
 #include <QApplication>

@@ -1,13 +1,9 @@
-// The performance data source in use, and the calendar conversions of the
-// block's time stamp.
+// The calendar conversions of the performance data block's time stamp.
 #include "platform/PerfData.h"
-#include "platform/linux/PerfDataLinux.h"
 
 namespace platform {
 
 namespace {
-
-PerfDataSource* g_fake = nullptr;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
@@ -32,16 +28,6 @@ constexpr qint64 kTicksPerDay = 864000000000LL;          // 100-ns units
 constexpr qint64 kEpoch1601 = daysFromCivil(1601, 1, 1);  // days before 1970, negative
 
 } // namespace
-
-PerfDataSource& perfDataSource()
-{
-    if (g_fake)
-        return *g_fake;
-    static LinuxPerfData system("/proc");
-    return system;
-}
-
-void setPerfDataSource(PerfDataSource* fake) { g_fake = fake; }
 
 bool SystemTimeToFileTime(const SYSTEMTIME& st, qint64* fileTime)
 {

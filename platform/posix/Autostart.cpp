@@ -1,7 +1,7 @@
-#include "platform/linux/Autostart.h"
+#include "platform/posix/Autostart.h"
 
 #include "platform/Files.h"
-#include "platform/linux/RegistryFile.h"
+#include "platform/posix/RegistryFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,7 @@
 # time when the table or a label is read: only their headers are used here.
 dorvane_platform_piece(drives
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/linux/MountTable.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesLinux.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesQuery.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesRegistryMemory.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/linux/DrivesGlobal.cpp
-  LIBS ${CMAKE_DL_LIBS} platform_store)
+    ${CMAKE_CURRENT_LIST_DIR}/MountTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrivesLinux.cpp
+  LIBS ${CMAKE_DL_LIBS} platform_common platform_store)
 target_include_directories(platform_drives PRIVATE ${MOUNT_INCLUDE_DIRS} ${BLKID_INCLUDE_DIRS})

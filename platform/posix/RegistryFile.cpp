@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <QDateTime>
-#include "platform/linux/RegistryFile.h"
+#include "platform/posix/RegistryFile.h"
 
 #include <QDir>
 #include <QFile>

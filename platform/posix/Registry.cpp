@@ -5,8 +5,8 @@
 #include "platform/Desktop.h"
 #include "platform/Files.h"
 #include "platform/UserTexts.h"
-#include "platform/linux/Autostart.h"
-#include "platform/linux/RegistryFile.h"
+#include "platform/posix/Autostart.h"
+#include "platform/posix/RegistryFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/linux/DrivesQuery.h"
+#include "platform/common/DrivesQuery.h"
 
 #include <system_error>
 #include <thread>

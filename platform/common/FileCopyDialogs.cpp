@@ -1,4 +1,4 @@
-#include "platform/linux/FileCopyDialogs.h"
+#include "platform/common/FileCopyDialogs.h"
 
 #include <QLabel>
 #include <QMessageBox>

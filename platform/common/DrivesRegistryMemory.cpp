@@ -1,4 +1,4 @@
-#include "platform/linux/DrivesLetterMemory.h"
+#include "platform/common/DrivesLetterMemory.h"
 
 #include "platform/Registry.h"
 

@@ -1,0 +1,23 @@
+#pragma once
+// What a port supplies: the system's implementation of each interface.
+// Each port defines these once, in its Port.cpp; platform/common/Seam.cpp
+// hands them out (or the fake a test set) through drives(), shell(), ...
+#include <memory>
+
+namespace platform {
+class Drives;
+class PerfDataSource;
+class Shell;
+class SystemInfo;
+class WaveOut;
+} // namespace platform
+
+namespace platform::port {
+
+std::unique_ptr<Drives> makeDrives();
+std::unique_ptr<SystemInfo> makeSystemInfo();
+std::unique_ptr<PerfDataSource> makePerfDataSource();
+std::unique_ptr<WaveOut> makeWaveOut();
+std::unique_ptr<Shell> makeShell();
+
+} // namespace platform::port

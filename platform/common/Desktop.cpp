@@ -1,0 +1,58 @@
+// The desktop services Qt gives on every platform: screen sizes and the
+// standard error box.
+#include "platform/Desktop.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace platform {
+
+QSize PrimaryScreenSize()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->size() : QSize();
+}
+
+QSize VirtualDesktopSize()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->virtualGeometry().size() : QSize();
+}
+
+namespace {
+
+std::function<void(const QString&)>& errorBoxHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+} // namespace
+
+void SetErrorBoxHandler(std::function<void(const QString&)> handler)
+{
+    errorBoxHandler() = std::move(handler);
+}
+
+void ShowErrorBox(const QString& text)
+{
+    if (errorBoxHandler()) {
+        errorBoxHandler()(text);
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace platform

@@ -1,0 +1,6 @@
+# Processor ticks from /proc/stat; the block is written by platform_common.
+dorvane_platform_piece(perf SOURCES
+  ${DORVANE_PLATFORM_API}/PerfData.h
+  ${CMAKE_CURRENT_LIST_DIR}/PerfDataLinux.h
+  ${CMAKE_CURRENT_LIST_DIR}/PerfDataLinux.cpp
+  LIBS platform_common)

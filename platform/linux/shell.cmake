@@ -1,0 +1,10 @@
+# Opening drives in the file manager (D-Bus, then the default handler) and
+# the copy queue.
+dorvane_platform_piece(shell
+  SOURCES
+    ${DORVANE_PLATFORM_API}/Shell.h
+    ${CMAKE_CURRENT_LIST_DIR}/ShellImpl.h
+    ${CMAKE_CURRENT_LIST_DIR}/ShellImpl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileCopy.h
+    ${CMAKE_CURRENT_LIST_DIR}/FileCopy.cpp
+  LIBS platform_common Qt6::DBus)
