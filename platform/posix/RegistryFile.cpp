@@ -555,7 +555,13 @@ QString KeepDamagedCopy(const QString& path)
         const QString name = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
         const QByteArray to = QFile::encodeName(name);
         // Never over an earlier copy.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+#ifdef RENAME_NOREPLACE
+        const int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+#else
+        errno = ENOSYS;
+        const int rc = -1;
+#endif
+        if (rc == 0) {
             kept = name;
         } else if (errno == EEXIST) {
             continue;

@@ -1,0 +1,29 @@
+#!/bin/sh
+# CI: the programs built on the null platform (-DDORVANE_PLATFORM=null), in
+# their own build folder, and proof that they need none of the Linux
+# libraries. Qt's own libraries may pull in X11 further down; what is checked
+# is what our binaries name themselves (their NEEDED entries).
+# JOBS limits the parallel build jobs; BUILD_DIR sets the folder.
+set -eu
+cd "$(dirname "$0")/../.."
+build="${BUILD_DIR:-build-null}"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_PLATFORM=null \
+  -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF
+cmake --build "$build" -j"$jobs" --target dorvane gaugedemo rixlib
+status=0
+for bin in "$build/bin/dorvane" "$build/bin/gaugedemo" "$build/lib/librixlib.so"; do
+  needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  bad=$(printf '%s\n' "$needed" | grep -E '^lib(mount|blkid|asound|xcb)' || true)
+  if [ -n "$bad" ]; then
+    echo "null platform: $bin links $(echo $bad)" >&2
+    status=1
+  fi
+  # Loaded at run time on Linux: the null platform must not even name them.
+  if grep -aqE 'libmount\.so|libblkid\.so|libasound\.so' "$bin"; then
+    echo "null platform: $bin opens a Linux library at run time" >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "null platform: dorvane, gaugedemo and rixlib link no libmount, libblkid, ALSA or xcb"
+exit "$status"
