@@ -4,6 +4,7 @@
 // strings, delete a value, close. Keys are absolute paths such as
 // "\Software\Velmora_Danet\Kiblor" under the current user's root.
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace platform {
@@ -14,10 +15,17 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// What the store met but could not answer itself, as texts for the user: a
+// settings file it could not read (moved aside, defaults used), a write that
+// failed while a key closed on its own. The store shows nothing; whoever
+// works with it shows these (the settings' load and save, and the standard
+// error box before its own text). Taking them empties the list.
+QStringList TakeStoreReports();
+
 class TRegistry {
 public:
     TRegistry();
-    ~TRegistry();                       // closes the key (writes it if changed)
+    ~TRegistry();                       // closes the key (writes it if changed; a failure is reported)
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 

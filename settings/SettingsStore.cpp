@@ -27,6 +27,14 @@ qint32 Read(platform::TRegistry& reg, const SettingRow& r)
     }
 }
 
+// The store reports a file it could not read; the user sees it here, where
+// it was met, before anything else goes on.
+void ShowStoreReports()
+{
+    for (const QString& text : platform::TakeStoreReports())
+        platform::ShowErrorBox(text);
+}
+
 } // namespace
 
 namespace settings {
@@ -34,7 +42,9 @@ namespace settings {
 void LoadSettings(TStoredWindow& w)
 {
     platform::TRegistry reg;
-    if (!reg.OpenKey(SettingsKey, false)) {
+    const bool known = reg.OpenKey(SettingsKey, false);
+    ShowStoreReports();
+    if (!known) {
         // First start: centred on the primary monitor.
         const QSize screen = platform::PrimaryScreenSize();
         for (const SettingRow& r : SettingRows()) {
@@ -78,7 +88,9 @@ void SaveSettings(TStoredWindow& w, bool known)
     // After a load that stopped at a bad value, the window holds values that
     // were never read; writing them would wipe the user's stored ones.
     platform::TRegistry reg;
-    if (known && reg.OpenKey(SettingsKey, true)) {
+    const bool open = known && reg.OpenKey(SettingsKey, true);
+    ShowStoreReports();
+    if (open) {
         std::vector<const SettingRow*> order;
         for (const SettingRow& r : SettingRows())
             order.push_back(&r);
@@ -91,6 +103,7 @@ void SaveSettings(TStoredWindow& w, bool known)
                 reg.WriteInteger(n, r->Get(w));
         }
         reg.CloseKey();
+        ShowStoreReports();
     }
 
     const TSettings& Settings = w.SettingsRecord();

@@ -1,6 +1,7 @@
 // The desktop services Qt gives on every platform: screen sizes and the
 // standard error box.
 #include "platform/Desktop.h"
+#include "platform/Registry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,7 +40,9 @@ void SetErrorBoxHandler(std::function<void(const QString&)> handler)
     errorBoxHandler() = std::move(handler);
 }
 
-void ShowErrorBox(const QString& text)
+namespace {
+
+void showOne(const QString& text)
 {
     if (errorBoxHandler()) {
         errorBoxHandler()(text);
@@ -53,6 +56,18 @@ void ShowErrorBox(const QString& text)
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+} // namespace
+
+void ShowErrorBox(const QString& text)
+{
+    // What the store met on the way here comes first, in the order it came:
+    // an exception that unwound a key being closed reaches this box after
+    // the key's own report.
+    for (const QString& report : TakeStoreReports())
+        showOne(report);
+    showOne(text);
 }
 
 } // namespace platform

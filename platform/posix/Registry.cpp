@@ -2,7 +2,6 @@
 // Run key maps onto XDG autostart entries (Autostart.h).
 #include "platform/Registry.h"
 
-#include "platform/Desktop.h"
 #include "platform/Files.h"
 #include "platform/UserTexts.h"
 #include "platform/posix/Autostart.h"
@@ -11,12 +10,30 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
+#include <mutex>
+#include <utility>
 
 namespace platform {
 
 namespace {
+
+struct Reports {
+    std::mutex mutex;
+    QStringList texts;
+};
+
+Reports& reports()
+{
+    static Reports r;
+    return r;
+}
+
+// The letter memory uses the store from drive workers as well.
+void report(const QString& text)
+{
+    std::lock_guard lock(reports().mutex);
+    reports().texts << text;
+}
 
 ERegistryException error(const char* format, const QString& name)
 {
@@ -37,7 +54,7 @@ bool hasControl(const QString& s)
 
 // Reads the store afresh. A file that cannot be read or parsed (a FIFO or
 // a folder in its place included) is moved aside as registry.reg.bad-<time>,
-// reported, and the store starts empty.
+// reported (TakeStoreReports), and the store starts empty.
 regfile::Document loadStore()
 {
     regfile::Document doc;
@@ -63,11 +80,17 @@ regfile::Document loadStore()
     const QString where = err->line > 0 ? t.atLine.arg(path, QString::number(err->line)) : path;
     QString text = t.unreadable.arg(where, err->message);
     text += u' ' + (!kept.isEmpty() ? t.keptAs.arg(kept) : t.defaultsUsed);
-    ShowErrorBox(text);
+    report(text);
     return doc;
 }
 
 } // namespace
+
+QStringList TakeStoreReports()
+{
+    std::lock_guard lock(reports().mutex);
+    return std::exchange(reports().texts, {});
+}
 
 struct TRegistry::Impl {
     struct Op {
@@ -110,7 +133,7 @@ TRegistry::~TRegistry()
     try {
         CloseKey();
     } catch (const ERegistryException& e) {
-        ShowErrorBox(e.message());
+        report(e.message());
     }
     delete d;
 }

@@ -3,6 +3,7 @@
 #include "main/Principal.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
+#include "platform/UserTexts.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
@@ -80,6 +81,34 @@ private slots:
         // The main window's texts come with the load, French by default.
         QCOMPARE(p.MainTexts.MemoryText, QStringLiteral("Mémoire vive"));
         QCOMPARE(p.MainTexts.WavVolumeText, QStringLiteral("Volume WAV : "));
+    }
+
+    void damagedStoreIsShownByLoadAndSave()
+    {
+        // The store only reports the file it moved aside; the load shows it
+        // at once, and the save that follows finds the store sound again.
+        QDir().mkpath(ConfigDir() + QStringLiteral("/dorvane"));
+        QFile f(StoreFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a store\n");
+        f.close();
+        FakePlatform fakes;
+        TPrinc p;
+        p.LoadSettings();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(platform::storeTexts().unreadable.arg(StoreFile(), QString()).left(10)),
+                 qPrintable(errors[0]));
+        QVERIFY(platform::TakeStoreReports().isEmpty());
+        p.SaveSettings();
+        QCOMPARE(errors.size(), 1);
+
+        // Damaged again behind the program's back: the save shows it.
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("damaged again\n");
+        f.close();
+        p.SaveSettings();
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[1].contains(StoreFile()), qPrintable(errors[1]));
     }
 
     void loadRules_data()

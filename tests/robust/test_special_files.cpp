@@ -72,12 +72,20 @@ class SpecialFilesTest : public QObject {
 
     QStringList m_boxes;
 
+    // What the store reported since the test began (it shows no box itself).
+    QStringList& reports()
+    {
+        m_boxes << TakeStoreReports();
+        return m_boxes;
+    }
+
 private slots:
     void init()
     {
         QDir(regfile::ConfigFolder()).removeRecursively();
         QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart")).removeRecursively();
         m_boxes.clear();
+        TakeStoreReports();
         SetErrorBoxHandler([this](const QString& t) { m_boxes << t; });
     }
     void cleanup() { SetErrorBoxHandler(nullptr); }
@@ -103,8 +111,8 @@ private slots:
             opened = reg.OpenKey(kKey, false);
         }));
         QVERIFY(!opened);
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes[0].contains(QStringLiteral("not a regular file")), qPrintable(m_boxes[0]));
+        QCOMPARE(reports().size(), 1);
+        QVERIFY2(reports()[0].contains(QStringLiteral("not a regular file")), qPrintable(reports()[0]));
         QCOMPARE(QDir(regfile::ConfigFolder()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::System | QDir::Files).size(), 1);
         {
             TRegistry reg;
@@ -127,7 +135,7 @@ private slots:
             text = TIniFile(fifo).ReadString(QStringLiteral("Language"), QStringLiteral("\"Memory\""), QStringLiteral("DEFAULT"));
         }));
         QCOMPARE(text, QStringLiteral("DEFAULT"));
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(reports().isEmpty());
     }
 
     void autostartEntry()

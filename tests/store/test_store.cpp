@@ -102,12 +102,20 @@ class TestStore : public QObject {
 
     QStringList m_boxes;
 
+    // What the store reported since the test began (it shows no box itself).
+    QStringList& reports()
+    {
+        m_boxes << platform::TakeStoreReports();
+        return m_boxes;
+    }
+
 private slots:
     void init()
     {
         QDir(configHome()).removeRecursively();
         QDir().mkpath(configHome());
         m_boxes.clear();
+        platform::TakeStoreReports();
         platform::SetErrorBoxHandler([this](const QString& t) { m_boxes << t; });
         regfile::SetBeforeRenameHookForTest(nullptr);
     }
@@ -136,7 +144,7 @@ private slots:
         QCOMPARE(reg.ReadInteger("Top"), -11);
         QCOMPARE(reg.ReadBool("Auto launch"), true);
         QCOMPARE(reg.ReadString("Name"), QStringLiteral("C:\\dir \"quoted\" é\nline"));
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(reports().isEmpty());
 
         const QFileInfo folder(storeFolder());
         QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
@@ -267,6 +275,24 @@ private slots:
         QCOMPARE(QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.reg"});
     }
 
+    void failedCloseInDestructorIsReportedNotShown()
+    {
+        // A key left open while an exception unwinds closes itself; its
+        // failed write waits for the next error box and comes before it.
+        regfile::SetBeforeRenameHookForTest([](const QString&) { return false; });
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteInteger("Left", 2);
+        }
+        regfile::SetBeforeRenameHookForTest(nullptr);
+        QVERIFY(m_boxes.isEmpty());
+        platform::ShowErrorBox(QStringLiteral("the error that unwound it"));
+        QCOMPARE(m_boxes, (QStringList{QStringLiteral("Failed to set data for 'Left'"),
+                                       QStringLiteral("the error that unwound it")}));
+        QVERIFY(platform::TakeStoreReports().isEmpty());
+    }
+
     void killedSavesLeaveNoTemporariesForLong_data()
     {
         // Beside the store and beside the autostart entry: what a save
@@ -302,7 +328,7 @@ private slots:
             run.WriteString("Dorvane.exe", "/opt/Dorvane.exe");
         }
         QCOMPARE(QFile::exists(path), !removed);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(reports().isEmpty());
     }
 
     void failedSaveNamesTheLastValue()
@@ -351,17 +377,17 @@ private slots:
         }
         QCOMPARE(damagedCopies().size(), 1);
         QCOMPARE(readAll(storeFolder() + u'/' + damagedCopies().first()), data);
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes[0].contains(damagedCopies().first()), qPrintable(m_boxes[0]));
-        QVERIFY2(m_boxes[0].contains(storePath()), qPrintable(m_boxes[0]));
+        QCOMPARE(reports().size(), 1);
+        QVERIFY2(reports()[0].contains(damagedCopies().first()), qPrintable(reports()[0]));
+        QVERIFY2(reports()[0].contains(storePath()), qPrintable(reports()[0]));
         if (line > 0)
-            QVERIFY2(m_boxes[0].contains(platform::storeTexts().atLine.arg(storePath(), QString::number(line))),
-                     qPrintable(m_boxes[0]));
+            QVERIFY2(reports()[0].contains(platform::storeTexts().atLine.arg(storePath(), QString::number(line))),
+                     qPrintable(reports()[0]));
 
         TRegistry reg;   // the store went on from empty
         QVERIFY(reg.OpenKey(kKey, false));
         QCOMPARE(reg.ReadInteger("Left"), 4);
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(reports().size(), 1);
     }
 
     void parserSurvivesMutations()
@@ -415,7 +441,7 @@ private slots:
             expected << QStringLiteral("damaged %1").arg(i);
         QVERIFY2(contents == expected, qPrintable(kept.join(u' ') + QStringLiteral(": ") + contents.join(u',')));
         QCOMPARE(readAll(storePath() + ".bad"), QByteArray("older"));
-        QCOMPARE(m_boxes.size(), regfile::kKeptDamagedCopies + 2);
+        QCOMPARE(reports().size(), regfile::kKeptDamagedCopies + 2);
     }
 
     void typedValues_data()
@@ -463,7 +489,7 @@ private slots:
         QVERIFY2(text.contains("\n" + line), text.constData());
         QVERIFY(text.contains("\"Top\"=dword:00000001\n"));
         QVERIFY(damagedCopies().isEmpty());
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(reports().isEmpty());
     }
 
     void symlinkedStoreKeepsTheLink_data()
@@ -510,7 +536,7 @@ private slots:
         // Nothing left behind in either folder.
         QCOMPARE(QDir(storeFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"registry.reg"});
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.reg"});
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(reports().isEmpty());
     }
 
     void userCommentsAndOrderKept()
