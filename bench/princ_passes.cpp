@@ -77,13 +77,23 @@ void BM_StatusPass(benchmark::State& state)
 }
 BENCHMARK(BM_StatusPass);
 
+// Sixteen processor instances at a quarter load each.
+FakeCpu& SteadyCpu()
+{
+    static FakeCpu cpu = [] {
+        FakeCpu c;
+        c.loads.assign(16, 0.25);
+        return c;
+    }();
+    return cpu;
+}
+
 // Passes back to back read the load over a few microseconds, so its text
 // flickers and each change builds a new text. With a load that holds still,
 // as over most seconds, the pass must not allocate at all.
 void BM_StatusPass_SteadyLoad(benchmark::State& state)
 {
-    static const CpuSource steady{[] {}, [] { return qint32(16); }, [](qint32) { return 0.25; }};
-    setCpuSource(&steady);
+    setCpuSource(&SteadyCpu());
     StatusPass(state, 0);
     setCpuSource(nullptr);
 }
@@ -101,8 +111,7 @@ BENCHMARK(BM_StatusPass_VolumeRows);
 // sound layer's cost for a missing device, which must allocate nothing.
 void BM_StatusPass_VolumeRows_SteadyLoad(benchmark::State& state)
 {
-    static const CpuSource steady{[] {}, [] { return qint32(16); }, [](qint32) { return 0.25; }};
-    setCpuSource(&steady);
+    setCpuSource(&SteadyCpu());
     StatusPass(state, ShowMainVolume | ShowWavVolume);
     setCpuSource(nullptr);
 }

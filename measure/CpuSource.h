@@ -3,11 +3,13 @@
 // default; tests put a fake in its place.
 #include <QtGlobal>
 
-struct CpuSource {
-    void (*Collect)();
-    qint32 (*Count)();
-    double (*Usage)(qint32 index);
+class CpuSource {
+public:
+    virtual ~CpuSource() = default;
+    virtual void Collect() = 0;
+    virtual qint32 Count() = 0;            // processor instances, the total last
+    virtual double Usage(qint32 index) = 0;
 };
 
-const CpuSource& cpuSource();
-void setCpuSource(const CpuSource* source);   // nullptr restores CpuUsage's
+CpuSource& cpuSource();
+void setCpuSource(CpuSource* source);   // nullptr restores CpuUsage's

@@ -9,8 +9,15 @@
 
 namespace {
 
-const CpuSource SamplerSource{&CpuUsage::CollectCPUData, &CpuUsage::GetCPUCount, &CpuUsage::GetCPUUsage};
-const CpuSource* CurrentCpuSource = &SamplerSource;
+class SamplerSource : public CpuSource {
+public:
+    void Collect() override { CpuUsage::CollectCPUData(); }
+    qint32 Count() override { return CpuUsage::GetCPUCount(); }
+    double Usage(qint32 index) override { return CpuUsage::GetCPUUsage(index); }
+};
+
+SamplerSource Sampler;
+CpuSource* CurrentCpuSource = &Sampler;
 
 // Compares a text with a sequence of pieces without building it, so that a
 // pass that changes nothing allocates nothing.
@@ -49,14 +56,14 @@ qint64 TruncLoad(double v)
 
 } // namespace
 
-const CpuSource& cpuSource()
+CpuSource& cpuSource()
 {
     return *CurrentCpuSource;
 }
 
-void setCpuSource(const CpuSource* source)
+void setCpuSource(CpuSource* source)
 {
-    CurrentCpuSource = source ? source : &SamplerSource;
+    CurrentCpuSource = source ? source : &Sampler;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // The processor load sampler on hand-built data through a fake source.
 #include "measure/CpuUsage.h"
-#include "PerfBlock.h"
+#include "tests/support/PerfBlock.h"
 
 #include <QtTest>
 #include <functional>

@@ -2,7 +2,7 @@
 // fixture files, the load through the sampler, and the real file.
 #include "measure/CpuUsage.h"
 #include "platform/linux/PerfDataLinux.h"
-#include "PerfBlock.h"
+#include "tests/support/PerfBlock.h"
 
 #include <QtTest>
 #include <QDateTime>

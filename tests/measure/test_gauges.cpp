@@ -1,5 +1,5 @@
 // Drive, memory and battery gauge updates on a fake platform.
-#include "MeasureFakes.h"
+#include "tests/support/TestWindow.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -28,15 +28,19 @@ private slots:
     void unknownChargeKeepsTimes();
 
 private:
-    FakeDrive m_drive;
+    FakeDrive& drive() { return *m_drives.anyLetter; }
+    FakeDrives m_drives;
     FakeSystem m_system;
 };
 
 void TestGauges::init()
 {
-    m_drive = FakeDrive();
+    m_drives = FakeDrives();
+    m_drives.anyLetter = FakeDrive();
+    drive().label = QStringLiteral("Data");
+    m_drives.callerFreeDiffers = true;
     m_system = FakeSystem();
-    platform::setDrives(&m_drive);
+    platform::setDrives(&m_drives);
     platform::setSystemInfo(&m_system);
 }
 
@@ -73,12 +77,12 @@ void TestGauges::driveShare()
     TPrinc p;
     SetDefaults(p);
     p.GaugeReverse = reverse;
-    m_drive.total = total;
-    m_drive.free = free;
+    drive().total = total;
+    drive().free = free;
     TJaugeRix* g = AddTestGauge(p, 'C', 2);
 
     p.UpdateLecteur(g);
-    QCOMPARE(m_drive.lastRoot, QStringLiteral("C:\\"));
+    QCOMPARE(m_drives.lastRoot, QStringLiteral("C:\\"));
     QCOMPARE(g->Label(), QStringLiteral("( C ) Data"));
     QCOMPARE(g->Max(), 100);
     QTEST(g->Position(), "position");
@@ -111,8 +115,8 @@ void TestGauges::discSizes()
     TPrinc p;
     SetDefaults(p);
     p.GaugeReverse = true;   // plays no part for discs
-    m_drive.total = written;
-    m_drive.free = 0;
+    drive().total = written;
+    drive().free = 0;
     TJaugeRix* g = AddTestGauge(p, 'E', 4);
 
     p.UpdateLecteur(g);
@@ -132,8 +136,8 @@ void TestGauges::emptyDrive()
     g->SetCapa(QStringLiteral("2 Go"));
     g->SetPourcent(true);
     g->SetCoulBarre(clPurple);
-    m_drive.nameOk = false;
-    m_drive.spaceOk = false;
+    m_drives.labelsReadable = false;
+    m_drives.spaceReadable = false;
 
     p.UpdateLecteur(g);
     QCOMPARE(g->Label(), QStringLiteral("( D ) - Lecteur vide -"));
@@ -152,12 +156,12 @@ void TestGauges::captionFitting()
     TJaugeRix* g = AddTestGauge(p, 'C', 2);
     const QFontMetrics fm(p.font());
 
-    m_drive.name = QStringLiteral("Sys");
+    drive().label = QStringLiteral("Sys");
     p.UpdateLecteur(g);
     QCOMPARE(g->Label(), QStringLiteral("( C ) Sys"));
 
-    m_drive.name = QStringLiteral("Archives photographiques de famille");
-    const QString whole = QStringLiteral("( C ) ") + m_drive.name;
+    drive().label = QStringLiteral("Archives photographiques de famille");
+    const QString whole = QStringLiteral("( C ) ") + drive().label;
     QVERIFY(fm.horizontalAdvance(whole) > g->width());
     p.UpdateLecteur(g);
     const QString shown = g->Label();
@@ -186,7 +190,7 @@ void TestGauges::captionFitting()
     g->setFixedWidth(narrow);
     p.UpdateLecteur(g);
     QCOMPARE(g->Label().size(), keptBig);
-    m_drive.name = QStringLiteral("Sys");
+    drive().label = QStringLiteral("Sys");
     p.UpdateLecteur(g);
     QCOMPARE(g->Label(), QStringLiteral("( C ) Sys"));
 }
@@ -196,7 +200,7 @@ void TestGauges::volumeNameFailure()
     TPrinc p;
     SetDefaults(p);
     TJaugeRix* g = AddTestGauge(p, 'X', 3);
-    m_drive.nameOk = false;
+    m_drives.labelsReadable = false;
     p.UpdateLecteur(g);
     QCOMPARE(g->Label(), QStringLiteral("( X ) "));
     QCOMPARE(g->Position(), 25);
@@ -216,8 +220,8 @@ void TestGauges::zeroTotalKeepsFigures()
     g->SetCapa(QStringLiteral("2 Go"));
     g->SetPourcent(false);
     g->SetCoulBarre(clPurple);
-    m_drive.total = 0;
-    m_drive.free = 0;
+    drive().total = 0;
+    drive().free = 0;
 
     p.UpdateLecteur(g);
     QCOMPARE(g->Label(), QStringLiteral("( F ) Data"));

@@ -1,5 +1,5 @@
 // Volume rows and the once-a-second status pass.
-#include "MeasureFakes.h"
+#include "tests/support/TestWindow.h"
 #include "measure/CpuSource.h"
 #include "measure/CpuUsage.h"
 
@@ -8,32 +8,6 @@
 #include <vector>
 
 namespace {
-
-// The processor instances of the fake: the processors, then their total.
-struct FakeCpu {
-    std::vector<double> loads;
-    bool failCollect = false;
-    int collects = 0;
-};
-FakeCpu* Cpu = nullptr;
-
-void FakeCollect()
-{
-    ++Cpu->collects;
-    if (Cpu->failCollect)
-        throw ECpuUsage("Unable to locate the \"Processor\" performance object");
-}
-qint32 FakeCount()
-{
-    return qint32(Cpu->loads.size());
-}
-double FakeUsage(qint32 i)
-{
-    if (i < 0 || i >= qint32(Cpu->loads.size()))
-        throw ECpuUsage("CPU index out of bounds");
-    return Cpu->loads[size_t(i)];
-}
-const CpuSource FakeSource{&FakeCollect, &FakeCount, &FakeUsage};
 
 TTrackBar* AddBar(TPrinc& p, int tag)
 {
@@ -85,16 +59,14 @@ void TestStatus::init()
 {
     m_wave = FakeWaveOut();
     m_cpu = FakeCpu();
-    Cpu = &m_cpu;
     platform::setWaveOut(&m_wave);
-    setCpuSource(&FakeSource);
+    setCpuSource(&m_cpu);
 }
 
 void TestStatus::cleanup()
 {
     platform::setWaveOut(nullptr);
     setCpuSource(nullptr);
-    Cpu = nullptr;
 }
 
 void TestStatus::refreshFollowsLevel_data()

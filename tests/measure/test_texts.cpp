@@ -1,5 +1,5 @@
 // Size and duration texts, and the bar colour bands.
-#include "MeasureFakes.h"
+#include "tests/support/TestWindow.h"
 #include "measure/BarColors.h"
 #include "measure/SizeTexts.h"
 

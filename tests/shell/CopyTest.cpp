@@ -1,6 +1,7 @@
 // The copy engine on real temporary folders, driven by a scripted UI.
 #include "platform/linux/FileCopy.h"
 #include "platform/common/FileCopyDialogs.h"
+#include "tests/support/FakeCopy.h"
 #include "tests/devmon/PrivateMountNamespace.h"
 
 #include <QApplication>
@@ -26,67 +27,6 @@ using namespace platform::filecopy;
 using Answer = CopyUi::Answer;
 
 namespace {
-
-std::atomic<int> g_sequence{0};
-
-struct UiState {
-    std::mutex mutex;
-    QList<Answer> answers;          // consumed in order; Cancel when exhausted
-    QStringList questions;
-    QStringList errors;
-    quint64 cancelAfter = ~quint64(0);
-    quint64 total = 0;
-    std::atomic<bool> cancel{false};
-    bool holdUntilAbort = false;    // progress() blocks mid-file until abort()
-    std::condition_variable aborted;
-    int firstCall = -1;
-    int lastCall = -1;
-
-    void touch()
-    {
-        const int n = ++g_sequence;
-        if (firstCall < 0)
-            firstCall = n;
-        lastCall = n;
-    }
-};
-
-class FakeUi : public CopyUi {
-public:
-    explicit FakeUi(std::shared_ptr<UiState> state = std::make_shared<UiState>()) : s(std::move(state)) {}
-    Answer askReplace(const QString& name, const QString&) override
-    {
-        std::lock_guard lock(s->mutex);
-        s->touch();
-        s->questions << name;
-        return s->answers.isEmpty() ? Answer::Cancel : s->answers.takeFirst();
-    }
-    void showError(const QString& message) override
-    {
-        std::lock_guard lock(s->mutex);
-        s->touch();
-        s->errors << message;
-    }
-    void progress(quint64 done, quint64 total, const QString&) override
-    {
-        std::unique_lock lock(s->mutex);
-        s->touch();
-        s->total = total;
-        if (done >= s->cancelAfter)
-            s->cancel = true;
-        if (s->holdUntilAbort && done > 0)
-            s->aborted.wait(lock, [this] { return s->cancel.load(); });
-    }
-    bool cancelled() override { return s->cancel; }
-    void abort() override
-    {
-        std::lock_guard lock(s->mutex);
-        s->cancel = true;
-        s->aborted.notify_all();
-    }
-
-    std::shared_ptr<UiState> s;
-};
 
 void writeFile(const QString& path, const QByteArray& data)
 {

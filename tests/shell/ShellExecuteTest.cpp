@@ -3,6 +3,8 @@
 #include "platform/Drives.h"
 #include "platform/linux/FileCopy.h"
 #include "platform/linux/ShellImpl.h"
+#include "tests/support/FakeCopy.h"
+#include "tests/support/FakePlatform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,47 +17,6 @@ using namespace platform;
 
 namespace {
 
-class FakeDrives : public Drives {
-public:
-    QMap<QChar, QString> mounts;
-    quint32 GetLogicalDrives() override { return 0; }
-    unsigned GetDriveType(const QString&) override { return DRIVE_FIXED; }
-    bool GetVolumeInformation(const QString&, QString&) override { return false; }
-    bool GetDiskFreeSpaceEx(const QString&, quint64&, quint64&, quint64&) override { return false; }
-    QString MountPoint(QChar letter) override { return mounts.value(letter); }
-};
-
-struct LaunchLog {
-    QStringList opened;      // default handler
-    QStringList shown;       // file manager
-    bool fileManagerAnswers = true;
-};
-
-class FakeLauncher : public FolderLauncher {
-public:
-    explicit FakeLauncher(LaunchLog& log) : log_(log) {}
-    bool openWithDefault(const QString& path) override
-    {
-        log_.opened << path;
-        return true;
-    }
-    void showInFileManager(const QString& path, std::function<void(bool)> done) override
-    {
-        log_.shown << path;
-        done(log_.fileManagerAnswers);
-    }
-
-private:
-    LaunchLog& log_;
-};
-
-class SilentUi : public filecopy::CopyUi {
-public:
-    Answer askReplace(const QString&, const QString&) override { return Answer::Cancel; }
-    void showError(const QString& message) override { qWarning("copy error: %s", qPrintable(message)); }
-    void progress(quint64, quint64, const QString&) override {}
-    bool cancelled() override { return false; }
-};
 
 const QString kOdd = QStringLiteral("/media/my disk; rm -rf ~ $(x)");
 
@@ -67,7 +28,9 @@ class ShellExecuteTest : public QObject {
 private slots:
     void init()
     {
-        drives_.mounts = {{'D', "/media/d"}, {'E', kOdd}};
+        drives_ = FakeDrives();
+        drives_.drives['D'].mountPoint = QStringLiteral("/media/d");
+        drives_.drives['E'].mountPoint = kOdd;
         setDrives(&drives_);
     }
     void cleanup() { setDrives(nullptr); }
@@ -145,7 +108,7 @@ void ShellExecuteTest::resolvesDrivePaths()
 void ShellExecuteTest::copyFilesGoesToMountPoint()
 {
     QTemporaryDir drive, source;
-    drives_.mounts['F'] = drive.path();
+    drives_.drives['F'].mountPoint = drive.path();
     QFile f(source.filePath("dropped.txt"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("dropped");

@@ -1,26 +1,43 @@
 #pragma once
-// Fakes of the platform layer for the main window's tests.
+// The one set of fakes of the platform layer (and of the processor source)
+// for every test and benchmark. Each fake is plain data the test sets; the
+// hooks are installed by FakePlatform or by the test itself.
+#include "measure/CpuSource.h"
+#include "measure/CpuUsage.h"
 #include "platform/Audio.h"
 #include "platform/Drives.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
 
+#include <QList>
 #include <QMap>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 struct FakeDrive {
     unsigned type = platform::DRIVE_FIXED;
     QString label;
     quint64 total = 100'000'000'000ULL;
     quint64 free = 25'000'000'000ULL;
-    bool ready = true;
+    bool ready = true;                  // false: neither label nor space reads
     QString mountPoint;
 };
 
 class FakeDrives : public platform::Drives {
 public:
     QMap<QChar, FakeDrive> drives;
+    // Answers for every letter not in the map (a gauge tested on its own);
+    // such letters are still not in the logical drive mask.
+    std::optional<FakeDrive> anyLetter;
+    bool labelsReadable = true;         // false: every label read fails
+    bool spaceReadable = true;          // false: every space read fails
+    // The space left to the caller is then half the free space; the gauges
+    // must show the total free space.
+    bool callerFreeDiffers = false;
     int spaceQueries = 0;
+    QString lastRoot;                   // of the last label read
 
     quint32 GetLogicalDrives() override
     {
@@ -31,28 +48,45 @@ public:
     }
     unsigned GetDriveType(const QString& root) override
     {
-        auto it = drives.constFind(root.at(0));
-        return it == drives.cend() ? platform::DRIVE_NO_ROOT_DIR : it->type;
+        const FakeDrive* d = find(root);
+        return d ? d->type : platform::DRIVE_NO_ROOT_DIR;
     }
     bool GetVolumeInformation(const QString& root, QString& name) override
     {
-        auto it = drives.constFind(root.at(0));
-        if (it == drives.cend() || !it->ready)
+        lastRoot = root;
+        const FakeDrive* d = find(root);
+        if (!d || !d->ready || !labelsReadable)
             return false;
-        name = it->label;
+        name = d->label;
         return true;
     }
     bool GetDiskFreeSpaceEx(const QString& root, quint64& toCaller, quint64& total, quint64& totalFree) override
     {
         ++spaceQueries;
-        auto it = drives.constFind(root.at(0));
-        if (it == drives.cend() || !it->ready)
+        const FakeDrive* d = find(root);
+        if (!d || !d->ready || !spaceReadable)
             return false;
-        toCaller = totalFree = it->free;
-        total = it->total;
+        toCaller = callerFreeDiffers ? d->free / 2 : d->free;
+        totalFree = d->free;
+        total = d->total;
         return true;
     }
-    QString MountPoint(QChar letter) override { return drives.value(letter).mountPoint; }
+    QString MountPoint(QChar letter) override
+    {
+        const FakeDrive* d = find(QString(letter));
+        return d ? d->mountPoint : QString();
+    }
+
+private:
+    const FakeDrive* find(const QString& root) const
+    {
+        if (root.isEmpty())
+            return nullptr;
+        auto it = drives.constFind(root.at(0));
+        if (it != drives.cend())
+            return &*it;
+        return anyLetter ? &*anyLetter : nullptr;
+    }
 };
 
 class FakeSystem : public platform::SystemInfo {
@@ -74,8 +108,26 @@ public:
 
 class FakeWaveOut : public platform::WaveOut {
 public:
-    bool GetVolume(quint32*) override { return false; }
-    bool SetVolume(quint32) override { return false; }
+    bool present = true;                // false: no device
+    quint32 level = 0;
+    QList<quint32> writes;
+    int reads = 0;
+    bool GetVolume(quint32* l) override
+    {
+        ++reads;
+        if (!present)
+            return false;
+        *l = level;
+        return true;
+    }
+    bool SetVolume(quint32 l) override
+    {
+        if (!present)
+            return false;
+        writes.append(l);
+        level = l;
+        return true;
+    }
 };
 
 class FakeShell : public platform::Shell {
@@ -95,7 +147,30 @@ public:
     }
 };
 
-// Installs the fakes for the life of a test object.
+// The processor instances: the processors, then their total.
+class FakeCpu : public CpuSource {
+public:
+    std::vector<double> loads;
+    bool failCollect = false;
+    int collects = 0;
+
+    void Collect() override
+    {
+        ++collects;
+        if (failCollect)
+            throw ECpuUsage("Unable to locate the \"Processor\" performance object");
+    }
+    qint32 Count() override { return qint32(loads.size()); }
+    double Usage(qint32 i) override
+    {
+        if (i < 0 || i >= qint32(loads.size()))
+            throw ECpuUsage("CPU index out of bounds");
+        return loads[size_t(i)];
+    }
+};
+
+// Installs the platform fakes for the life of a test object: no drives, a
+// machine on mains without a battery, no sound device, a shell that records.
 struct FakePlatform {
     FakeDrives drives;
     FakeSystem system;
@@ -103,6 +178,7 @@ struct FakePlatform {
     FakeShell shell;
     FakePlatform()
     {
+        wave.present = false;
         platform::setDrives(&drives);
         platform::setSystemInfo(&system);
         platform::setWaveOut(&wave);
@@ -115,4 +191,6 @@ struct FakePlatform {
         platform::setWaveOut(nullptr);
         platform::setShell(nullptr);
     }
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
 };
