@@ -17,6 +17,8 @@ dorvane_platform_piece(common
     ${_c}/FileCopyDialogs.h
     ${_c}/FileCopyDialogs.cpp
     ${_c}/PerfCalendar.cpp
+    ${_c}/PerfBlockWriter.h
+    ${_c}/PerfBlockWriter.cpp
     ${_p}/Files.cpp
     ${_p}/InstanceLock.cpp
     ${_p}/Termination.cpp

@@ -7,6 +7,7 @@
 #include "platform/PerfData.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
+#include "platform/common/PerfBlockWriter.h"
 
 namespace platform {
 
@@ -27,13 +28,10 @@ public:
     bool GetSystemPowerStatus(SYSTEM_POWER_STATUS*) override { return false; }
 };
 
-class NullPerfData : public PerfDataSource {
+// A port gives the processors' idle ticks; the block is written for it.
+class NoProcessorTicks : public ProcessorTickReader {
 public:
-    long QueryPerformanceData(const char*, quint8*, quint32*) override { return PERF_ERROR_FILE_NOT_FOUND; }
-    bool GetVersionEx(OSVERSIONINFOA*) override { return false; }
-    long OpenDynDataKey(const char*, bool, DynKey*) override { return PERF_ERROR_FILE_NOT_FOUND; }
-    long QueryDynDataValue(DynKey, const char*, quint32*) override { return PERF_ERROR_FILE_NOT_FOUND; }
-    void CloseDynDataKey(DynKey) override {}
+    bool Read(ProcessorTicks&) override { return false; }
 };
 
 class NullWaveOut : public WaveOut {
@@ -54,7 +52,10 @@ namespace port {
 
 std::unique_ptr<Drives> makeDrives() { return std::make_unique<NullDrives>(); }
 std::unique_ptr<SystemInfo> makeSystemInfo() { return std::make_unique<NullSystemInfo>(); }
-std::unique_ptr<PerfDataSource> makePerfDataSource() { return std::make_unique<NullPerfData>(); }
+std::unique_ptr<PerfDataSource> makePerfDataSource()
+{
+    return std::make_unique<PerfBlockWriter>(std::make_unique<NoProcessorTicks>());
+}
 std::unique_ptr<WaveOut> makeWaveOut() { return std::make_unique<NullWaveOut>(); }
 std::unique_ptr<Shell> makeShell() { return std::make_unique<NullShell>(); }
 

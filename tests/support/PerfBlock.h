@@ -4,6 +4,7 @@
 // mistake on either side shows.
 #include "measure/CpuUsage.h"
 #include "platform/PerfData.h"
+#include "platform/common/PerfBlockWriter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -177,6 +178,20 @@ public:
 
 private:
     QStringList m_open;
+};
+
+// Processor ticks handed to the portable block writer, as a port would.
+class FakeTicks : public platform::ProcessorTickReader {
+public:
+    platform::ProcessorTicks next;
+    bool fails = false;
+    bool Read(platform::ProcessorTicks& ticks) override
+    {
+        if (fails)
+            return false;
+        ticks = next;
+        return true;
+    }
 };
 
 } // namespace cputest
