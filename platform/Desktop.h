@@ -34,9 +34,15 @@ QMargins WindowFrame(const QWidget* window);
 
 // The application's standard error box (modal message with the text).
 void ShowErrorBox(const QString& text);
-// Replaces the box by handler (tests capture the text instead of blocking);
-// a null handler restores the box.
-void SetErrorBoxHandler(std::function<void(const QString&)> handler);
+
+// Where ShowErrorBox puts its text: the standard box, or a test's fake that
+// captures the text instead of blocking.
+class ErrorBox {
+public:
+    virtual ~ErrorBox() = default;
+    virtual void Show(const QString& text) = 0;
+};
+void setErrorBox(ErrorBox* fake);   // nullptr restores the standard box
 
 // SIGTERM, SIGINT and SIGHUP run onSignal on the GUI thread.
 void InstallTerminationHandler(std::function<void()> onSignal);

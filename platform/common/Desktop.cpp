@@ -27,38 +27,35 @@ QSize VirtualDesktopSize()
 
 namespace {
 
-std::function<void(const QString&)>& errorBoxHandler()
-{
-    static std::function<void(const QString&)> handler;
-    return handler;
-}
+class StandardErrorBox : public ErrorBox {
+public:
+    void Show(const QString& text) override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+};
 
-} // namespace
-
-void SetErrorBoxHandler(std::function<void(const QString&)> handler)
-{
-    errorBoxHandler() = std::move(handler);
-}
-
-namespace {
+ErrorBox* g_fakeBox = nullptr;
 
 void showOne(const QString& text)
 {
-    if (errorBoxHandler()) {
-        errorBoxHandler()(text);
-        return;
-    }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    static StandardErrorBox standard;
+    (g_fakeBox ? static_cast<ErrorBox&>(*g_fakeBox) : standard).Show(text);
 }
 
 } // namespace
+
+void setErrorBox(ErrorBox* fake)
+{
+    g_fakeBox = fake;
+}
 
 void ShowErrorBox(const QString& text)
 {

@@ -1,5 +1,6 @@
 // Desktop services: single-instance guard across processes, termination
 // signals, the error box, platform choice, screen sizes and paths.
+#include "tests/support/FakeErrorBox.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -146,12 +147,11 @@ private slots:
 
     void errorBoxHandlerAndBox()
     {
-        QStringList seen;
-        platform::SetErrorBoxHandler([&](const QString& t) { seen << t; });
+        FakeErrorBox fake;
         platform::ShowErrorBox("captured");
-        QCOMPARE(seen, QStringList{"captured"});
+        QCOMPARE(fake.shown, QStringList{"captured"});
 
-        platform::SetErrorBoxHandler(nullptr);
+        platform::setErrorBox(nullptr);
         QApplication::setApplicationDisplayName("Kiblor");
         QString title, text;
         Qt::TextFormat format = Qt::RichText;
@@ -166,7 +166,7 @@ private slots:
             }
         });
         platform::ShowErrorBox("<b>Invalid data type for 'Left'</b>");
-        QVERIFY(seen.size() == 1);
+        QVERIFY(fake.shown.size() == 1);
         QVERIFY(modal);
         QCOMPARE(title, QStringLiteral("Kiblor"));
         QCOMPARE(text, QStringLiteral("<b>Invalid data type for 'Left'</b>"));

@@ -1,4 +1,5 @@
 // Loading and saving the main window's settings through the real store file.
+#include "tests/support/FakeErrorBox.h"
 #include "tests/support/FakePlatform.h"
 #include "main/Principal.h"
 #include "platform/Desktop.h"
@@ -56,10 +57,9 @@ private slots:
     {
         QFile::remove(StoreFile());
         QFile::remove(AutostartFile());
-        platform::SetErrorBoxHandler([this](const QString& t) { errors.append(t); });
+        m_box.onShow = [this](const QString& t) { errors.append(t); };
         errors.clear();
     }
-    void cleanup() { platform::SetErrorBoxHandler(nullptr); }
 
     void firstStartDefaults()
     {
@@ -299,6 +299,7 @@ private slots:
 
 private:
     QStringList errors;
+    FakeErrorBox m_box;
 };
 
 QTEST_MAIN(TestSettings)

@@ -1,6 +1,7 @@
 // The close box with a save that fails: the error is shown while the
 // program still runs, a second close meanwhile does not quit under it, and
 // the program quits once the box is answered.
+#include "tests/support/FakeErrorBox.h"
 #include "tests/support/FakePlatform.h"
 #include "main/Principal.h"
 #include "platform/Desktop.h"
@@ -22,27 +23,24 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        QStringList startBoxes;
-        platform::SetErrorBoxHandler([&](const QString& text) { startBoxes << text; });
+        FakeErrorBox box;
         FakePlatform fakes;
         TPrinc p;
         Princ = &p;                        // the main window quits the program
         p.FormCreate();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
-        QCOMPARE(startBoxes, QStringList());
+        QCOMPARE(box.shown, QStringList());
 
-        QStringList boxes;
         bool shownWhileUp = false;
         bool stillUpAfterSecondClose = false;
-        platform::SetErrorBoxHandler([&](const QString& text) {
-            boxes << text;
+        box.onShow = [&](const QString&) {
             shownWhileUp = p.isVisible();
             // The box is up: another click on the close box, or the window
             // manager asking again.
             p.close();
             stillUpAfterSecondClose = p.isVisible();
-        });
+        };
         QTimer::singleShot(0, &p, [&] { p.close(); });
         QTimer guard;
         guard.setSingleShot(true);
@@ -55,11 +53,10 @@ private slots:
         // The application's loop, as in the program: the main window's
         // close quits it.
         QCoreApplication::exec();
-        platform::SetErrorBoxHandler(nullptr);
         Princ = nullptr;
 
         QVERIFY(!timedOut);                 // quit once the box was answered
-        QCOMPARE(boxes, QStringList{QStringLiteral("Failed to set data for 'Auto launch'")});
+        QCOMPARE(box.shown, QStringList{QStringLiteral("Failed to set data for 'Auto launch'")});
         QVERIFY(shownWhileUp);
         QVERIFY(stillUpAfterSecondClose);
         QVERIFY(!p.isVisible());

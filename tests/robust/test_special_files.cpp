@@ -1,6 +1,7 @@
 // A FIFO (or a link to one) where a plain file is expected: the store, the
 // language file and the autostart entry read as unreadable files, and the
 // copy engine refuses a source swapped for one; none of them blocks.
+#include "tests/support/FakeErrorBox.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/UserTexts.h"
@@ -71,6 +72,7 @@ class SpecialFilesTest : public QObject {
     Q_OBJECT
 
     QStringList m_boxes;
+    FakeErrorBox m_box;
 
     // What the store reported since the test began (it shows no box itself).
     QStringList& reports()
@@ -86,9 +88,8 @@ private slots:
         QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart")).removeRecursively();
         m_boxes.clear();
         TakeStoreReports();
-        SetErrorBoxHandler([this](const QString& t) { m_boxes << t; });
+        m_box.onShow = [this](const QString& t) { m_boxes << t; };
     }
-    void cleanup() { SetErrorBoxHandler(nullptr); }
 
     void store_data()
     {

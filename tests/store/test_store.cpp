@@ -1,4 +1,5 @@
 // The settings store over its file, and the Run key over autostart entries.
+#include "tests/support/FakeErrorBox.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/UserTexts.h"
@@ -101,6 +102,7 @@ class TestStore : public QObject {
     Q_OBJECT
 
     QStringList m_boxes;
+    FakeErrorBox m_box;
 
     // What the store reported since the test began (it shows no box itself).
     QStringList& reports()
@@ -116,7 +118,7 @@ private slots:
         QDir().mkpath(configHome());
         m_boxes.clear();
         platform::TakeStoreReports();
-        platform::SetErrorBoxHandler([this](const QString& t) { m_boxes << t; });
+        m_box.onShow = [this](const QString& t) { m_boxes << t; };
         regfile::SetBeforeRenameHookForTest(nullptr);
     }
 
