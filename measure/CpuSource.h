@@ -6,10 +6,11 @@
 class CpuSource {
 public:
     virtual ~CpuSource() = default;
-    virtual void Collect() = 0;
-    virtual qint32 Count() = 0;            // processor instances, the total last
-    virtual double Usage(qint32 index) = 0;
+    // Const: reading the load changes nothing the status pass can see.
+    virtual void Collect() const = 0;
+    virtual qint32 Count() const = 0;      // processor instances, the total last
+    virtual double Usage(qint32 index) const = 0;
 };
 
-CpuSource& cpuSource();
-void setCpuSource(CpuSource* source);   // nullptr restores CpuUsage's
+const CpuSource& cpuSource();
+void setCpuSource(const CpuSource* source);   // nullptr restores CpuUsage's

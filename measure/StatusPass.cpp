@@ -11,13 +11,13 @@ namespace {
 
 class SamplerSource : public CpuSource {
 public:
-    void Collect() override { CpuUsage::CollectCPUData(); }
-    qint32 Count() override { return CpuUsage::GetCPUCount(); }
-    double Usage(qint32 index) override { return CpuUsage::GetCPUUsage(index); }
+    void Collect() const override { CpuUsage::CollectCPUData(); }
+    qint32 Count() const override { return CpuUsage::GetCPUCount(); }
+    double Usage(qint32 index) const override { return CpuUsage::GetCPUUsage(index); }
 };
 
-SamplerSource Sampler;
-CpuSource* CurrentCpuSource = &Sampler;
+const SamplerSource Sampler{};
+const CpuSource* CurrentCpuSource = &Sampler;
 
 // Compares a text with a sequence of pieces without building it, so that a
 // pass that changes nothing allocates nothing.
@@ -56,12 +56,12 @@ qint64 TruncLoad(double v)
 
 } // namespace
 
-CpuSource& cpuSource()
+const CpuSource& cpuSource()
 {
     return *CurrentCpuSource;
 }
 
-void setCpuSource(CpuSource* source)
+void setCpuSource(const CpuSource* source)
 {
     CurrentCpuSource = source ? source : &Sampler;
 }

@@ -152,16 +152,16 @@ class FakeCpu : public CpuSource {
 public:
     std::vector<double> loads;
     bool failCollect = false;
-    int collects = 0;
+    mutable int collects = 0;
 
-    void Collect() override
+    void Collect() const override
     {
         ++collects;
         if (failCollect)
             throw ECpuUsage("Unable to locate the \"Processor\" performance object");
     }
-    qint32 Count() override { return qint32(loads.size()); }
-    double Usage(qint32 i) override
+    qint32 Count() const override { return qint32(loads.size()); }
+    double Usage(qint32 i) const override
     {
         if (i < 0 || i >= qint32(loads.size()))
             throw ECpuUsage("CPU index out of bounds");
