@@ -1,7 +1,8 @@
 #pragma once
 // What a port supplies: the system's implementation of each interface.
-// Each port defines these once, in its Port.cpp; platform/common/Seam.cpp
-// hands them out (or the fake a test set) through drives(), shell(), ...
+// Each port defines these once, in its Port.cpp (with CreateDeviceMonitor);
+// platform/common/Seam.cpp hands them out (or the fake a test set) through
+// drives(), shell(), ...
 #include <memory>
 
 namespace platform {

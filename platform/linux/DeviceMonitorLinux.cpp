@@ -125,9 +125,4 @@ void LinuxDeviceMonitor::ueventsReady()
         emit deviceChanged();
 }
 
-DeviceMonitor* CreateDeviceMonitor(QObject* parent)
-{
-    return new LinuxDeviceMonitor(parent);
-}
-
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/Port.h"
 
 #include "platform/common/DrivesLetterMemory.h"
+#include "platform/linux/DeviceMonitorLinux.h"
 #include "platform/linux/DrivesLinux.h"
 #include "platform/linux/PerfDataLinux.h"
 #include "platform/linux/ShellImpl.h"
@@ -23,3 +24,12 @@ std::unique_ptr<WaveOut> makeWaveOut() { return makeAlsaWaveOut("default"); }
 std::unique_ptr<Shell> makeShell() { return std::make_unique<DesktopShell>(); }
 
 } // namespace platform::port
+
+namespace platform {
+
+DeviceMonitor* CreateDeviceMonitor(QObject* parent)
+{
+    return new LinuxDeviceMonitor(parent);
+}
+
+} // namespace platform

@@ -2,4 +2,5 @@ dorvane_platform_piece(devmon
   SOURCES
     ${DORVANE_PLATFORM_API}/DeviceMonitor.h
     ${CMAKE_CURRENT_LIST_DIR}/DeviceMonitorLinux.h
-    ${CMAKE_CURRENT_LIST_DIR}/DeviceMonitorLinux.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/DeviceMonitorLinux.cpp
+  LIBS platform_common)

@@ -3,6 +3,7 @@
 #include "platform/Port.h"
 
 #include "platform/Audio.h"
+#include "platform/DeviceMonitor.h"
 #include "platform/Drives.h"
 #include "platform/PerfData.h"
 #include "platform/Shell.h"
@@ -60,5 +61,8 @@ std::unique_ptr<WaveOut> makeWaveOut() { return std::make_unique<NullWaveOut>();
 std::unique_ptr<Shell> makeShell() { return std::make_unique<NullShell>(); }
 
 } // namespace port
+
+// No device events: the gauge set is built once.
+DeviceMonitor* CreateDeviceMonitor(QObject* parent) { return new DeviceMonitor(parent); }
 
 } // namespace platform

@@ -1,8 +1,7 @@
-// The rest of the null port: no window manager, no data folders, no device
-// events, nothing to give back to the system.
+// The rest of the null port: no window manager, no data folders, nothing to
+// give back to the system.
 #include "platform/DataPaths.h"
 #include "platform/Desktop.h"
-#include "platform/DeviceMonitor.h"
 #include "platform/System.h"
 
 #include <QCoreApplication>
@@ -22,8 +21,6 @@ QString ExecutablePath()
 QString UserConfigFolder() { return QDir::homePath() + QLatin1String("/.dorvane"); }
 QStringList DataFolders() { return {}; }
 QStringList MessageLanguages() { return {}; }
-
-DeviceMonitor* CreateDeviceMonitor(QObject* parent) { return new DeviceMonitor(parent); }
 
 void ReleaseFreeHeap() {}
 
