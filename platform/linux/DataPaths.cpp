@@ -44,6 +44,24 @@ void addVariants(const QString& entry, QStringList& out)
 
 } // namespace
 
+QString UserConfigBase()
+{
+    const QString v = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : QDir::homePath() + QLatin1String("/.config");
+}
+
+QString UserRuntimeFolder()
+{
+    const QString v = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : QString();
+}
+
+QString UserCacheBase()
+{
+    const QString v = qEnvironmentVariable("XDG_CACHE_HOME");
+    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : QDir::homePath() + QLatin1String("/.cache");
+}
+
 QString UserConfigFolder()
 {
     return xdgHome("XDG_CONFIG_HOME", ".config") + QLatin1String("/dorvane");

@@ -19,6 +19,9 @@ QString ExecutablePath()
 }
 
 QString UserConfigFolder() { return QDir::homePath() + QLatin1String("/.dorvane"); }
+QString UserConfigBase() { return QDir::homePath() + QLatin1String("/.config"); }
+QString UserRuntimeFolder() { return {}; }
+QString UserCacheBase() { return QDir::homePath() + QLatin1String("/.cache"); }
 QStringList DataFolders() { return {}; }
 QStringList MessageLanguages() { return {}; }
 

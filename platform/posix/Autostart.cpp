@@ -1,5 +1,6 @@
 #include "platform/posix/Autostart.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Files.h"
 #include "platform/posix/RegistryFile.h"
 
@@ -56,10 +57,7 @@ bool IsRunKey(const QString& normalizedKeyPath)
 
 QString Folder()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QLatin1String("/.config");
-    return base + QLatin1String("/autostart");
+    return UserConfigBase() + QLatin1String("/autostart");
 }
 
 QString EntryPath(const QString& valueName)

@@ -1,5 +1,6 @@
 // Single-instance guard: an flock on a file in a per-user folder. The
 // kernel drops the lock when the process ends, however it ends.
+#include "platform/DataPaths.h"
 #include "platform/Desktop.h"
 
 #include <QDir>
@@ -38,17 +39,15 @@ bool ownFolder(const QString& folder)
 QString lockFolder(bool* perHost)
 {
     *perHost = false;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+    const QString runtime = UserRuntimeFolder();
+    if (!runtime.isEmpty())
         return runtime;
 
     const QString temp = QDir::tempPath() + QStringLiteral("/dorvane-%1").arg(::getuid());
     if (ownFolder(temp))
         return temp;
 
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
-        cache = QDir::homePath() + QLatin1String("/.cache");
+    const QString cache = UserCacheBase();
     const QByteArray c = QFile::encodeName(cache);
     ::mkdir(c.constData(), 0700);
     struct stat st;

@@ -2,6 +2,7 @@
 // Run key maps onto XDG autostart entries (Autostart.h).
 #include "platform/Registry.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Files.h"
 #include "platform/UserTexts.h"
 #include "platform/posix/Autostart.h"
@@ -301,5 +302,19 @@ void TRegistry::CloseKey()
     if (!regfile::AtomicWrite(regfile::StorePath(), regfile::Write(doc)))
         throw error(kSetFailed, last);
 }
+
+namespace regfile {
+
+QString ConfigFolder()
+{
+    return UserConfigBase() + QLatin1String("/dorvane");
+}
+
+QString StorePath()
+{
+    return ConfigFolder() + QLatin1String("/registry.reg");
+}
+
+} // namespace regfile
 
 } // namespace platform

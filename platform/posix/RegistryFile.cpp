@@ -364,19 +364,6 @@ QByteArray Write(const Document& doc)
     return out;
 }
 
-QString ConfigFolder()
-{
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QLatin1String("/.config");
-    return base + QLatin1String("/dorvane");
-}
-
-QString StorePath()
-{
-    return ConfigFolder() + QLatin1String("/registry.reg");
-}
-
 bool MakeFolder(const QString& path)
 {
     const QByteArray p = QFile::encodeName(QDir::cleanPath(path));
