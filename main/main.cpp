@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace {
 
@@ -41,8 +43,15 @@ int main(int argc, char** argv)
     TApplication app(qtArgc, qtArgv);
     app.setApplicationName(QStringLiteral("Kiblor"));
     // The icon theme's, as the desktop entry names it; the bundled one
-    // where no theme has it (run from the build tree).
-    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("dorvane"), QIcon(QStringLiteral(":/dorvane/dorvane-48.png"))));
+    // where no theme has it (run from the build tree). The bundled one is
+    // read as PNG without guessing: guessing loads every image plugin.
+    QIcon windowIcon = QIcon::fromTheme(QStringLiteral("dorvane"));
+    if (windowIcon.isNull() || windowIcon.availableSizes().isEmpty()) {
+        QImageReader png(QStringLiteral(":/dorvane/dorvane-48.png"), "png");
+        png.setAutoDetectImageFormat(false);
+        windowIcon = QIcon(QPixmap::fromImage(png.read()));
+    }
+    app.setWindowIcon(windowIcon);
     app.setQuitOnLastWindowClosed(false);   // the main window quits when closed
 
     // Before the settings are read: their error box speaks the user's language.
