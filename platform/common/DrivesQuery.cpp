@@ -1,5 +1,7 @@
 #include "platform/common/DrivesQuery.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -11,6 +13,8 @@ struct QueryWorker {
     std::condition_variable cv;
     std::shared_ptr<QueryTicket> ticket;
     bool retired = false;   // guarded by Pool::m
+    pthread_t thread{};
+    int cpu = -1;           // the processor it is held to; touched by its poster only
 };
 
 namespace {
@@ -96,12 +100,26 @@ std::shared_ptr<QueryWorker> postQuery(std::shared_ptr<QueryTicket> ticket)
         }
         try {
             w = std::make_shared<QueryWorker>();
-            std::thread(serve, w).detach();
+            std::thread t(serve, w);
+            w->thread = t.native_handle();
+            t.detach();
         } catch (const std::exception&) {
             std::lock_guard<std::mutex> g(p.m);
             --p.threads;
             return nullptr;
         }
+    }
+    // The caller sleeps while the query runs: the worker runs on the
+    // caller's processor, so a hand-off is a switch there rather than
+    // waking an idle processor and then waking the caller's again. Held
+    // anew only when the caller has moved.
+    const int cpu = sched_getcpu();
+    if (cpu >= 0 && cpu != w->cpu) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        if (pthread_setaffinity_np(w->thread, sizeof set, &set) == 0)
+            w->cpu = cpu;
     }
     {
         std::lock_guard<std::mutex> lock(w->m);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sched.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -504,13 +505,17 @@ private slots:
         auto gate = std::make_shared<Gate>();
         std::mutex m;
         QList<std::thread::id> ran;   // the thread of each query, in order
+        bool heldToOne = true;        // each query's thread ran on one processor only
         QByteArray hangOn;
         LinuxDrives::Options o = fixtureOptions("desktop.mountinfo");
         o.timeout = std::chrono::milliseconds(100);
         o.statvfs = [&](const char* path, struct statvfs* out) {
             {
+                cpu_set_t set;
+                const bool one = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
                 std::lock_guard<std::mutex> l(m);
                 ran.append(std::this_thread::get_id());
+                heldToOne = heldToOne && one;
             }
             if (QByteArray(path) == hangOn) {
                 std::unique_lock<std::mutex> l(gate->m);
@@ -549,6 +554,9 @@ private slots:
 
         gate->release();
         QTRY_VERIFY(drives.GetDiskFreeSpaceEx("H:\\", a, b, c));
+        // Both workers were held to their caller's processor for the hand-off.
+        std::lock_guard<std::mutex> l(m);
+        QVERIFY(heldToOne);
     }
 
     void destroyedWhileHanging()
