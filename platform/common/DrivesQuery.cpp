@@ -1,10 +1,13 @@
 #include "platform/common/DrivesQuery.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace platform {
 
@@ -13,7 +16,7 @@ struct QueryWorker {
     std::condition_variable cv;
     std::shared_ptr<QueryTicket> ticket;
     bool retired = false;   // guarded by Pool::m
-    pthread_t thread{};
+    std::thread::native_handle_type thread{};
     int cpu = -1;           // the processor it is held to; touched by its poster only
 };
 
@@ -80,6 +83,26 @@ void serve(std::shared_ptr<QueryWorker> w)
     --p.threads;
 }
 
+// The caller sleeps while the query runs: the worker runs on the caller's
+// processor, so a hand-off is a switch there rather than waking an idle
+// processor and then waking the caller's again. Held anew only when the
+// caller has moved. Only for a live worker (idle or just started).
+void holdToCallersProcessor(QueryWorker& w)
+{
+#if defined(__linux__)
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || cpu == w.cpu)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(w.thread, sizeof set, &set) == 0)
+        w.cpu = cpu;
+#else
+    (void)w;
+#endif
+}
+
 } // namespace
 
 std::shared_ptr<QueryWorker> postQuery(std::shared_ptr<QueryTicket> ticket)
@@ -109,18 +132,7 @@ std::shared_ptr<QueryWorker> postQuery(std::shared_ptr<QueryTicket> ticket)
             return nullptr;
         }
     }
-    // The caller sleeps while the query runs: the worker runs on the
-    // caller's processor, so a hand-off is a switch there rather than
-    // waking an idle processor and then waking the caller's again. Held
-    // anew only when the caller has moved.
-    const int cpu = sched_getcpu();
-    if (cpu >= 0 && cpu != w->cpu) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        if (pthread_setaffinity_np(w->thread, sizeof set, &set) == 0)
-            w->cpu = cpu;
-    }
+    holdToCallersProcessor(*w);
     {
         std::lock_guard<std::mutex> lock(w->m);
         w->ticket = std::move(ticket);
