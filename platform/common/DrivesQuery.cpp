@@ -4,10 +4,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <pthread.h>
-#include <sched.h>
-#endif
 
 namespace platform {
 
@@ -89,18 +85,7 @@ void serve(std::shared_ptr<QueryWorker> w)
 // caller has moved. Only for a live worker (idle or just started).
 void holdToCallersProcessor(QueryWorker& w)
 {
-#if defined(__linux__)
-    const int cpu = sched_getcpu();
-    if (cpu < 0 || cpu == w.cpu)
-        return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    if (pthread_setaffinity_np(w.thread, sizeof set, &set) == 0)
-        w.cpu = cpu;
-#else
-    (void)w;
-#endif
+    HoldToCallersProcessor(w.thread, w.cpu);
 }
 
 } // namespace

@@ -13,8 +13,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace platform {
+
+// Keeps a worker thread on the processor its caller runs on, where the
+// system allows it; `held` is the processor it was last held to (-1: none).
+// Each port defines it; a port may do nothing.
+void HoldToCallersProcessor(std::thread::native_handle_type thread, int& held);
 
 struct QuerySlot {
     std::atomic<bool> busy{false};

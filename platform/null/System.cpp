@@ -3,6 +3,7 @@
 #include "platform/DataPaths.h"
 #include "platform/Desktop.h"
 #include "platform/System.h"
+#include "platform/common/DrivesQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,5 +27,7 @@ QStringList DataFolders() { return {}; }
 QStringList MessageLanguages() { return {}; }
 
 void ReleaseFreeHeap() {}
+
+void HoldToCallersProcessor(std::thread::native_handle_type, int&) {}
 
 } // namespace platform
