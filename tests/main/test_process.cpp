@@ -3,6 +3,7 @@
 // mount namespace (as root): a read-only or full settings folder, and a
 // network share that stops answering.
 #include "tests/devmon/PrivateMountNamespace.h"
+#include "tests/support/HangingShare.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +21,6 @@
 #include <sys/stat.h>
 #include <thread>
 
-#ifdef DORVANE_HAVE_FUSE
-#define FUSE_USE_VERSION 34
-#include <fuse_lowlevel.h>
-#include <sys/statvfs.h>
-#endif
 
 namespace {
 
@@ -98,86 +94,6 @@ struct Reaper {
     }
 };
 
-#ifdef DORVANE_HAVE_FUSE
-// A share whose statfs waits for a gate, served one request at a time,
-// like a server that stopped answering.
-class HangingShare {
-public:
-    ~HangingShare() { stop(); }
-
-    bool start(const QString& folder)
-    {
-        static fuse_lowlevel_ops ops = [] {
-            fuse_lowlevel_ops o{};
-            o.getattr = [](fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
-                struct stat st{};
-                st.st_ino = ino;
-                st.st_mode = S_IFDIR | 0755;
-                st.st_nlink = 2;
-                fuse_reply_attr(req, &st, 1.0);
-            };
-            o.statfs = [](fuse_req_t req, fuse_ino_t) {
-                auto* self = static_cast<HangingShare*>(fuse_req_userdata(req));
-                ++self->calls;
-                {
-                    std::unique_lock<std::mutex> lock(self->m);
-                    self->cv.wait(lock, [&] { return self->open; });
-                }
-                struct statvfs st{};
-                st.f_bsize = st.f_frsize = 4096;
-                st.f_blocks = 1000;
-                st.f_bfree = st.f_bavail = 500;
-                fuse_reply_statfs(req, &st);
-            };
-            return o;
-        }();
-        if (::access("/dev/fuse", R_OK | W_OK) != 0)
-            return false;
-        const char* argv[] = {"hanging-share", "-o", "fsname=server:/export,subtype=sshfs"};
-        fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
-        m_session = fuse_session_new(&args, &ops, sizeof ops, this);
-        fuse_opt_free_args(&args);
-        if (!m_session)
-            return false;
-        if (fuse_session_mount(m_session, QFile::encodeName(folder).constData()) != 0) {
-            fuse_session_destroy(m_session);
-            m_session = nullptr;
-            return false;
-        }
-        m_loop = std::thread([s = m_session] { fuse_session_loop(s); });
-        return true;
-    }
-
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        open = true;
-        cv.notify_all();
-    }
-
-    void stop()
-    {
-        if (!m_session)
-            return;
-        release();
-        fuse_session_exit(m_session);
-        fuse_session_unmount(m_session);
-        if (m_loop.joinable())
-            m_loop.join();
-        fuse_session_destroy(m_session);
-        m_session = nullptr;
-    }
-
-    std::atomic<int> calls{0};
-
-private:
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    fuse_session* m_session = nullptr;
-    std::thread m_loop;
-};
-#endif
 
 } // namespace
 
@@ -321,7 +237,7 @@ private slots:
         QProcess first;
         Reaper reapFirst{first};
         Start(first);
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first) && fs.calls.load() >= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first) && fs.gate().calls.load() >= 1, 30000);
         QFile::remove(StoreFile());     // earlier tests left one
         ::kill(pid_t(first.processId()), SIGTERM);
         // The settings are saved at once, then the first process hangs.
@@ -337,7 +253,7 @@ private slots:
         QVERIFY2(second.state() == QProcess::Running,
                  qPrintable(QStringLiteral("the new start ended at once (exit code %1)").arg(second.exitCode())));
 
-        fs.release();
+        fs.gate().release();
         QVERIFY(first.waitForFinished(20000));
         ::kill(pid_t(second.processId()), SIGTERM);
         QVERIFY(second.waitForFinished(20000));

@@ -6,6 +6,7 @@
 #include "main/Principal.h"
 #include "platform/Drives.h"
 #include "platform/linux/DrivesLinux.h"
+#include "tests/support/HangingShare.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,28 +19,10 @@
 #include <sys/statvfs.h>
 #include <thread>
 
-#ifdef DORVANE_HAVE_FUSE
-#define FUSE_USE_VERSION 34
-#include <fuse_lowlevel.h>
-#include <sys/stat.h>
-#endif
 
 using namespace platform;
 
 namespace {
-
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    std::atomic<int> calls{0};
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        open = true;
-        cv.notify_all();
-    }
-};
 
 class PaintCounter : public QObject {
 public:
@@ -52,76 +35,6 @@ public:
     }
 };
 
-#ifdef DORVANE_HAVE_FUSE
-// One folder whose statfs hangs until the gate opens; requests are served
-// one at a time, like a server that stopped answering.
-class HangingFuse {
-public:
-    explicit HangingFuse(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
-    ~HangingFuse() { stop(); }
-
-    bool start(const QString& folder)
-    {
-        static fuse_lowlevel_ops ops = [] {
-            fuse_lowlevel_ops o{};
-            o.getattr = [](fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
-                struct stat st{};
-                st.st_ino = ino;
-                st.st_mode = S_IFDIR | 0755;
-                st.st_nlink = 2;
-                fuse_reply_attr(req, &st, 1.0);
-            };
-            o.statfs = [](fuse_req_t req, fuse_ino_t) {
-                Gate* g = static_cast<Gate*>(fuse_req_userdata(req));
-                ++g->calls;
-                {
-                    std::unique_lock<std::mutex> lock(g->m);
-                    g->cv.wait(lock, [&] { return g->open; });
-                }
-                struct statvfs st{};
-                st.f_bsize = st.f_frsize = 4096;
-                st.f_blocks = 1000;
-                st.f_bfree = st.f_bavail = 500;
-                fuse_reply_statfs(req, &st);
-            };
-            return o;
-        }();
-        if (::access("/dev/fuse", R_OK | W_OK) != 0)
-            return false;
-        const char* argv[] = {"robust-hang", "-o", "fsname=server:/export,subtype=sshfs"};
-        fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
-        m_session = fuse_session_new(&args, &ops, sizeof ops, m_gate.get());
-        fuse_opt_free_args(&args);   // the parser may have copied them
-        if (!m_session)
-            return false;
-        if (fuse_session_mount(m_session, QFile::encodeName(folder).constData()) != 0) {
-            fuse_session_destroy(m_session);
-            m_session = nullptr;
-            return false;
-        }
-        m_loop = std::thread([s = m_session] { fuse_session_loop(s); });
-        return true;
-    }
-
-    void stop()
-    {
-        if (!m_session)
-            return;
-        m_gate->release();
-        fuse_session_exit(m_session);
-        fuse_session_unmount(m_session);
-        if (m_loop.joinable())
-            m_loop.join();
-        fuse_session_destroy(m_session);
-        m_session = nullptr;
-    }
-
-private:
-    std::shared_ptr<Gate> m_gate;
-    fuse_session* m_session = nullptr;
-    std::thread m_loop;
-};
-#endif
 
 // Root plus one network share on folder.
 QString writeTable(const QTemporaryDir& tmp, const QString& share, const char* type)
@@ -153,9 +66,7 @@ private slots:
         o.probeDevices = false;
         o.statvfs = [gate, share](const char* path, struct statvfs* out) {
             if (QFile::decodeName(path) == share) {
-                ++gate->calls;
-                std::unique_lock<std::mutex> lock(gate->m);
-                gate->cv.wait(lock, [&] { return gate->open; });
+                gate->wait();
                 errno = EIO;
                 return -1;
             }
@@ -180,7 +91,7 @@ private slots:
         const QString share = tmp.filePath("share");
         QVERIFY(QDir().mkdir(share));
         auto gate = std::make_shared<Gate>();
-        HangingFuse fs(gate);
+        HangingShare fs(gate);
         if (!fs.start(share))
             QSKIP("no FUSE mount possible here (/dev/fuse or mount permission missing)");
         LinuxDrives::Options o;
