@@ -23,15 +23,23 @@ dorvane_bench_alloc(bench_gauge_paint)
 add_executable(bench_list_drives list_drives.cpp)
 target_link_libraries(bench_list_drives PRIVATE dorvane_platform)
 
-# Start-to-first-window timer for footprint.sh.
-add_executable(bench_first_paint first_paint.cpp)
-target_link_libraries(bench_first_paint PRIVATE PkgConfig::XCB)
+if(DORVANE_PLATFORM STREQUAL "linux")
+  # Start-to-first-window timer for footprint.sh (X11).
+  add_executable(bench_first_paint first_paint.cpp)
+  target_link_libraries(bench_first_paint PRIVATE PkgConfig::XCB)
 
-# The refresh pass over ten tmpfs mounts in a private mount namespace.
-dorvane_add_bench(bench_refresh_tmpfs
-  SOURCES refresh_tmpfs.cpp ${_bench_alloc}
-  LIBS dorvane_core)
-dorvane_bench_alloc(bench_refresh_tmpfs)
+  # The refresh pass over ten tmpfs mounts in a private mount namespace.
+  dorvane_add_bench(bench_refresh_tmpfs
+    SOURCES refresh_tmpfs.cpp ${_bench_alloc}
+    LIBS dorvane_core)
+  dorvane_bench_alloc(bench_refresh_tmpfs)
+
+  # The memory gauge's /proc/meminfo read.
+  dorvane_add_bench(bench_system_reads
+    SOURCES system_reads.cpp ${_bench_alloc}
+    LIBS platform_system)
+  dorvane_bench_alloc(bench_system_reads)
+endif()
 
 # The toolkit's floor for footprint.sh.
 add_executable(bench_floor floor.cpp)
@@ -41,8 +49,3 @@ target_link_libraries(bench_floor PRIVATE Qt6::Widgets)
 add_executable(bench_startup_heap startup_heap.cpp)
 target_link_libraries(bench_startup_heap PRIVATE dorvane_core)
 
-# The memory gauge's /proc/meminfo read.
-dorvane_add_bench(bench_system_reads
-  SOURCES system_reads.cpp ${_bench_alloc}
-  LIBS platform_system)
-dorvane_bench_alloc(bench_system_reads)

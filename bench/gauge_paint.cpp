@@ -2,7 +2,7 @@
 // and the inverted percentage.
 #include "AllocCount.h"
 #include "gauge/DefautJaugeRix.h"
-#include "main/ImageList.h"
+#include "measure/ImageList.h"
 
 #include <QImage>
 

@@ -1,10 +1,13 @@
 # cmake -DROOT=<source root> -P CheckLayers.cmake
 # Fails when a lower folder includes a higher one: measure/ may include
-# neither settings/ nor main/, settings/ may not include main/.
+# neither settings/ nor main/, settings/ may not include main/, the platform
+# layer none of the three, and the gauge library nothing of the program.
 if(NOT ROOT)
   message(FATAL_ERROR "CheckLayers: ROOT not set")
 endif()
-set(_rules "measure:settings;measure:main;settings:main")
+set(_rules "measure:settings;measure:main;settings:main"
+           "platform:measure;platform:settings;platform:main"
+           "gauge:platform;gauge:measure;gauge:settings;gauge:main")
 set(_bad "")
 foreach(_rule IN LISTS _rules)
   string(REPLACE ":" ";" _pair "${_rule}")
@@ -21,5 +24,5 @@ foreach(_rule IN LISTS _rules)
   endforeach()
 endforeach()
 if(_bad)
-  message(FATAL_ERROR "Include against the layering (main -> settings -> measure):\n${_bad}")
+  message(FATAL_ERROR "Include against the layering (main -> settings -> measure -> gauge, platform):\n${_bad}")
 endif()

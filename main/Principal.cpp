@@ -44,19 +44,12 @@ QFont SmallFont()
     return f;
 }
 
-// Natively on Wayland, Qt's own decorations would bring minimise, maximise
-// and resizing: there the window draws its tool caption itself.
-bool OwnCaption()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 } // namespace
 
 TPrinc::TPrinc(QWidget* owner)
     // A close box asked for would bring Qt's decorations back.
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint
-                         | (OwnCaption() ? Qt::FramelessWindowHint
+                         | (platform::DrawsOwnCaption() ? Qt::FramelessWindowHint
                                          : Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint))
 {
     setObjectName(QStringLiteral("Princ"));
@@ -64,7 +57,7 @@ TPrinc::TPrinc(QWidget* owner)
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
-    if (OwnCaption())
+    if (platform::DrawsOwnCaption())
         m_caption = new TCaption(this);
     placeAt(QPoint(894, 748));
     resize(104, 96 + clientTop());
@@ -195,8 +188,6 @@ void TPrinc::closeEvent(QCloseEvent* e)
     e->accept();
     if (this == Princ) {
         hide();
-        // Saved: a new start may go ahead even if a wait at exit hangs.
-        platform::ReleaseSingleInstances();
         QCoreApplication::quit();
     }
 }
@@ -638,7 +629,7 @@ void TPrinc::FormDblClick(QObject* sender)
     auto* g = dynamic_cast<TJaugeRix*>(sender);
     if (!g || !GaugeList.contains(g) || !measure::KindOf(g).IsDrive)
         return;
-    if (g->Lettre == 'A' || g->Lettre == 'B')
+    if (!measure::RefreshedByPass(g))    // floppies are read on a double click only
         UpdateLecteur(g);
     const QString verb = Settings.UseExplorer ? QStringLiteral("explore") : QStringLiteral("open");
     platform::shell().ShellExecute(this, verb, QString(QChar::fromLatin1(g->Lettre)) + QLatin1Char(':'));
@@ -826,9 +817,8 @@ void TPrinc::Timer1s()
     RebuildAfterDeviceChange();
     // Start-up and a rebuild leave freed temporaries behind: their pages go
     // back once, not at every pass.
-    static bool released = false;
-    if (!released || (rebuilding && !DeviceChangePending)) {
-        released = true;
+    if (!m_heapReleased || (rebuilding && !DeviceChangePending)) {
+        m_heapReleased = true;
         platform::ReleaseFreeHeap();
     }
 }

@@ -153,6 +153,7 @@ private:
     QPoint m_nativePos;                       // the same, within what the window system holds
     bool m_framePlaced = false;
     bool m_destroyed = false;
+    bool m_heapReleased = false;           // freed start-up pages given back
     bool m_closing = false;                   // in closeEvent, its error box may be up
     platform::DeviceMonitor* m_deviceMonitor = nullptr;
 };

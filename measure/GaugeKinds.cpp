@@ -30,8 +30,6 @@ const GaugeKind Kinds[] = {
      GaugeKind::LetterWarning, 2, nullptr},
 };
 
-constexpr int FixedDriveRow = 3;
-
 } // namespace
 
 std::span<const GaugeKind> GaugeKinds()
@@ -47,7 +45,7 @@ const GaugeKind& KindOf(char code, int iconIndex)
     for (const GaugeKind& k : Kinds)
         if (k.IsDrive && k.IconIndex == iconIndex)
             return k;
-    return Kinds[FixedDriveRow];
+    return *KindOfDriveType(platform::DRIVE_FIXED);
 }
 
 const GaugeKind* KindOfDriveType(int driveType)

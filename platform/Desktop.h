@@ -13,6 +13,9 @@ namespace platform {
 // Call before QApplication exists: on a Wayland session picks the X11
 // platform (XWayland) unless the user set QT_QPA_PLATFORM.
 void PrepareGuiPlatform();
+// True where the system's own decorations cannot give a tool window with a
+// close box only (natively on Wayland): the window then draws its caption.
+bool DrawsOwnCaption();
 
 // Named per-user lock, held for the life of the process. False when
 // another process holds it.

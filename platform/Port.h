@@ -4,6 +4,7 @@
 // platform/common/Seam.cpp hands them out (or the fake a test set) through
 // drives(), shell(), ...
 #include <memory>
+#include <thread>
 
 namespace platform {
 class Drives;
@@ -20,5 +21,10 @@ std::unique_ptr<SystemInfo> makeSystemInfo();
 std::unique_ptr<PerfDataSource> makePerfDataSource();
 std::unique_ptr<WaveOut> makeWaveOut();
 std::unique_ptr<Shell> makeShell();
+
+// Keeps a worker thread on the processor its caller runs on, where the
+// system allows it; `held` is the processor it was last held to (-1: none).
+// A port may do nothing.
+void HoldToCallersProcessor(std::thread::native_handle_type thread, int& held);
 
 } // namespace platform::port

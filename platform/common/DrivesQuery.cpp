@@ -1,5 +1,7 @@
 #include "platform/common/DrivesQuery.h"
 
+#include "platform/Port.h"
+
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -24,7 +26,6 @@ constexpr size_t kKeptIdle = 2;
 struct Pool {
     std::mutex m;
     std::vector<std::shared_ptr<QueryWorker>> idle;
-    int threads = 0;
 };
 
 // Never destroyed: a hung worker may still come back while the process exits.
@@ -75,17 +76,6 @@ void serve(std::shared_ptr<QueryWorker> w)
         if (!keep)
             break;
     }
-    std::lock_guard<std::mutex> g(p.m);
-    --p.threads;
-}
-
-// The caller sleeps while the query runs: the worker runs on the caller's
-// processor, so a hand-off is a switch there rather than waking an idle
-// processor and then waking the caller's again. Held anew only when the
-// caller has moved. Only for a live worker (idle or just started).
-void holdToCallersProcessor(QueryWorker& w)
-{
-    HoldToCallersProcessor(w.thread, w.cpu);
 }
 
 } // namespace
@@ -102,22 +92,18 @@ std::shared_ptr<QueryWorker> postQuery(std::shared_ptr<QueryTicket> ticket)
         }
     }
     if (!w) {
-        {
-            std::lock_guard<std::mutex> g(p.m);
-            ++p.threads;
-        }
         try {
             w = std::make_shared<QueryWorker>();
             std::thread t(serve, w);
             w->thread = t.native_handle();
             t.detach();
         } catch (const std::exception&) {
-            std::lock_guard<std::mutex> g(p.m);
-            --p.threads;
             return nullptr;
         }
     }
-    holdToCallersProcessor(*w);
+    // Only on a live worker (idle or just started): the caller sleeps while
+    // the query runs, so the worker is best kept on the caller's processor.
+    port::HoldToCallersProcessor(w->thread, w->cpu);
     {
         std::lock_guard<std::mutex> lock(w->m);
         w->ticket = std::move(ticket);
@@ -142,13 +128,6 @@ void retireQueryWorker(const std::shared_ptr<QueryWorker>& worker)
     }
     { std::lock_guard<std::mutex> lock(worker->m); }
     worker->cv.notify_all();
-}
-
-int queryWorkerCount()
-{
-    Pool& p = pool();
-    std::lock_guard<std::mutex> g(p.m);
-    return p.threads;
 }
 
 } // namespace platform

@@ -13,14 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace platform {
-
-// Keeps a worker thread on the processor its caller runs on, where the
-// system allows it; `held` is the processor it was last held to (-1: none).
-// Each port defines it; a port may do nothing.
-void HoldToCallersProcessor(std::thread::native_handle_type thread, int& held);
 
 struct QuerySlot {
     std::atomic<bool> busy{false};
@@ -44,8 +38,6 @@ struct QueryWorker;
 std::shared_ptr<QueryWorker> postQuery(std::shared_ptr<QueryTicket> ticket);
 // The worker's query overran: it ends once the query returns.
 void retireQueryWorker(const std::shared_ptr<QueryWorker>& worker);
-// Threads serving queries now, idle or not (for tests).
-int queryWorkerCount();
 
 template <class R>
 std::optional<R> runBounded(const std::shared_ptr<QuerySlot>& slot, std::function<R()> work,

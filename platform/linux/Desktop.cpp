@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 
 namespace platform {
 
@@ -12,6 +13,12 @@ void PrepareGuiPlatform()
     // Qt's Wayland backend cannot place or hint a tool window the way the
     // window needs; XWayland can. Without XWayland, Wayland itself.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
+}
+
+bool DrawsOwnCaption()
+{
+    // Qt's Wayland decorations always bring minimise, maximise and resizing.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 QString ExecutablePath()

@@ -28,7 +28,6 @@ public:
             ::dlclose(m_handle);
         m_handle = nullptr;
     }
-    bool isOpen() const { return m_handle; }
     void* symbol(const char* name) const { return m_handle ? ::dlsym(m_handle, name) : nullptr; }
 
 private:

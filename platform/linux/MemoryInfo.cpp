@@ -1,6 +1,5 @@
 #include "platform/linux/MemoryInfo.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -100,11 +99,6 @@ bool readMemoryStatus(const char* meminfoPath, MEMORYSTATUSEX* status)
     status->ullAvailVirtual = 0;
     status->ullAvailExtendedVirtual = 0;
     return true;
-}
-
-bool readMemoryStatus(const QString& meminfoPath, MEMORYSTATUSEX* status)
-{
-    return readMemoryStatus(QFile::encodeName(meminfoPath).constData(), status);
 }
 
 } // namespace platform

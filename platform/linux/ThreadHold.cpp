@@ -1,9 +1,9 @@
-#include "platform/common/DrivesQuery.h"
+#include "platform/Port.h"
 
 #include <pthread.h>
 #include <sched.h>
 
-namespace platform {
+namespace platform::port {
 
 // The caller waits while the worker runs: on the caller's processor a
 // hand-off is one switch instead of two cross-processor wake-ups. Held anew
@@ -20,4 +20,4 @@ void HoldToCallersProcessor(std::thread::native_handle_type thread, int& held)
         held = cpu;
 }
 
-} // namespace platform
+} // namespace platform::port

@@ -3,7 +3,7 @@
 #include "platform/DataPaths.h"
 #include "platform/Desktop.h"
 #include "platform/System.h"
-#include "platform/common/DrivesQuery.h"
+#include "platform/Port.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +11,7 @@
 namespace platform {
 
 void PrepareGuiPlatform() {}
+bool DrawsOwnCaption() { return false; }
 void SetNoTaskbarEntry(QWidget*) {}
 QMargins WindowFrame(const QWidget*) { return {}; }
 
@@ -19,7 +20,7 @@ QString ExecutablePath()
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
-QString UserConfigFolder() { return QDir::homePath() + QLatin1String("/.dorvane"); }
+QString UserConfigFolder() { return UserConfigBase() + QLatin1String("/dorvane"); }
 QString UserConfigBase() { return QDir::homePath() + QLatin1String("/.config"); }
 QString UserRuntimeFolder() { return {}; }
 QString UserCacheBase() { return QDir::homePath() + QLatin1String("/.cache"); }
@@ -28,6 +29,6 @@ QStringList MessageLanguages() { return {}; }
 
 void ReleaseFreeHeap() {}
 
-void HoldToCallersProcessor(std::thread::native_handle_type, int&) {}
+void port::HoldToCallersProcessor(std::thread::native_handle_type, int&) {}
 
 } // namespace platform

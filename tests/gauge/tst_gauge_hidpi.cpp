@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "gauge/DefautJaugeRix.h"
-#include "main/ImageList.h"
+#include "measure/ImageList.h"
 
 namespace {
 
