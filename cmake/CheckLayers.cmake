@@ -1,13 +1,15 @@
 # cmake -DROOT=<source root> -P CheckLayers.cmake
 # Fails when a lower folder includes a higher one: measure/ may include
 # neither settings/ nor main/, settings/ may not include main/, the platform
-# layer none of the three, and the gauge library nothing of the program.
+# layer none of the three (and its shared pieces nothing of the Linux port),
+# and the gauge library nothing of the program.
 if(NOT ROOT)
   message(FATAL_ERROR "CheckLayers: ROOT not set")
 endif()
 set(_rules "measure:settings;measure:main;settings:main"
            "platform:measure;platform:settings;platform:main"
-           "gauge:platform;gauge:measure;gauge:settings;gauge:main")
+           "gauge:platform;gauge:measure;gauge:settings;gauge:main"
+           "platform/common:platform/linux;platform/posix:platform/linux;platform/null:platform/linux")
 set(_bad "")
 foreach(_rule IN LISTS _rules)
   string(REPLACE ":" ";" _pair "${_rule}")

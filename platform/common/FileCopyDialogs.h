@@ -2,7 +2,10 @@
 // The copy engine's user interface made of Qt dialogs. Created and
 // deleted on the GUI thread; the engine calls it from the worker thread
 // and waits for the answers.
-#include "platform/linux/FileCopy.h"
+#include "platform/UserTexts.h"
+#include "platform/common/CopyUi.h"
+
+#include <QObject>
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -14,6 +14,7 @@ dorvane_platform_piece(common
     ${_c}/DrivesQuery.cpp
     ${_c}/DrivesLetterMemory.h
     ${_c}/DrivesRegistryMemory.cpp
+    ${_c}/CopyUi.h
     ${_c}/FileCopyDialogs.h
     ${_c}/FileCopyDialogs.cpp
     ${_c}/PerfCalendar.cpp

@@ -3,6 +3,7 @@
 // questions before replacing, folders with their contents, links as links,
 // and never a half-written or truncated file left behind.
 #include "platform/UserTexts.h"
+#include "platform/common/CopyUi.h"
 
 #include <QObject>
 #include <QString>
@@ -20,24 +21,6 @@
 class QThread;
 
 namespace platform::filecopy {
-
-// What the engine needs from the user. Every call comes from the copying
-// thread; an implementation that shows dialogs marshals to the GUI thread.
-class CopyUi {
-public:
-    enum class Answer { Replace, ReplaceAll, Skip, Cancel };
-    virtual ~CopyUi() = default;
-    // "name" already exists in folder; asked once per file unless answered
-    // ReplaceAll.
-    virtual Answer askReplace(const QString& name, const QString& folder) = 0;
-    // The operation stops after this.
-    virtual void showError(const QString& message) = 0;
-    virtual void progress(quint64 doneBytes, quint64 totalBytes, const QString& currentName) = 0;
-    virtual bool cancelled() = 0;
-    // From any thread, at shutdown: pending and later questions answer
-    // Cancel and cancelled() turns true.
-    virtual void abort() {}
-};
 
 enum class CopyResult { Done, Cancelled, Failed };
 
