@@ -144,11 +144,15 @@ void TPrinc::LoadDriveIcons()
         {"drive-optical", "media-optical", nullptr},
         {"media-flash", "drive-removable-media", nullptr},
     };
+    // Asking the theme for a name it lacks costs the parse of its index.
+    const platform::IconThemeCheck theme;
     for (int i = 0; i < 5; ++i) {
         QPixmap pm;
         for (const char* name : names[i]) {
             if (!name)
                 break;
+            if (!theme.MayHave(QString::fromLatin1(name)))
+                continue;
             const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
             if (!icon.isNull()) {
                 pm = icon.pixmap(QSize(16, 16), ratio);

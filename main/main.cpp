@@ -9,8 +9,11 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <QTimer>
 
 namespace {
+
+constexpr int kThemeIconDelayMs = 250;
 
 // An error that escapes an event handler is shown in the standard error
 // box and ends that handler only.
@@ -42,16 +45,23 @@ int main(int argc, char** argv)
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     TApplication app(qtArgc, qtArgv);
     app.setApplicationName(QStringLiteral("Kiblor"));
-    // The icon theme's, as the desktop entry names it; the bundled one
-    // where no theme has it (run from the build tree). The bundled one is
-    // read as PNG without guessing: guessing loads every image plugin.
-    QIcon windowIcon = QIcon::fromTheme(QStringLiteral("dorvane"));
-    if (windowIcon.isNull() || windowIcon.availableSizes().isEmpty()) {
+    // The bundled icon, read as PNG without guessing: guessing loads every
+    // image plugin.
+    {
         QImageReader png(QStringLiteral(":/dorvane/dorvane-48.png"), "png");
         png.setAutoDetectImageFormat(false);
-        windowIcon = QIcon(QPixmap::fromImage(png.read()));
+        app.setWindowIcon(QIcon(QPixmap::fromImage(png.read())));
     }
-    app.setWindowIcon(windowIcon);
+    // The icon theme's, as the desktop entry names it, where a theme has
+    // it. Its first look-up parses the theme's whole index, which the
+    // window need not wait for: it comes once the window is up.
+    if (platform::IconThemeCheck().MayHave(QStringLiteral("dorvane"))) {
+        QTimer::singleShot(kThemeIconDelayMs, &app, [] {
+            const QIcon themed = QIcon::fromTheme(QStringLiteral("dorvane"));
+            if (!themed.isNull() && !themed.availableSizes().isEmpty())
+                QApplication::setWindowIcon(themed);
+        });
+    }
     app.setQuitOnLastWindowClosed(false);   // the main window quits when closed
 
     // Before the settings are read: their error box speaks the user's language.

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -34,6 +35,23 @@ void SetNoTaskbarEntry(QWidget* window);
 // included): left, top, right, bottom. Before the window is mapped, the
 // manager's estimate where it gives one. None without a window manager.
 QMargins WindowFrame(const QWidget* window);
+
+// Whether the icon theme (or what it inherits) may hold an icon of that
+// name, asked before QIcon::fromTheme: false only when the themes' own
+// caches show that no icon, themed or loose, answers to it, so that the
+// icon loader need not be started for it.
+class IconThemeCheck {
+public:
+    IconThemeCheck();
+    ~IconThemeCheck();
+    IconThemeCheck(const IconThemeCheck&) = delete;
+    IconThemeCheck& operator=(const IconThemeCheck&) = delete;
+    bool MayHave(const QString& name) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 // The application's standard error box (modal message with the text).
 void ShowErrorBox(const QString& text);

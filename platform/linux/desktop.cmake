@@ -5,4 +5,5 @@ dorvane_platform_piece(desktop
     ${DORVANE_PLATFORM_API}/Desktop.h
     ${CMAKE_CURRENT_LIST_DIR}/Desktop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesktopX11.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IconThemeCache.cpp
   LIBS platform_common PkgConfig::XCB)

@@ -15,6 +15,11 @@ bool DrawsOwnCaption() { return false; }
 void SetNoTaskbarEntry(QWidget*) {}
 QMargins WindowFrame(const QWidget*) { return {}; }
 
+struct IconThemeCheck::Data {};
+IconThemeCheck::IconThemeCheck() = default;
+IconThemeCheck::~IconThemeCheck() = default;
+bool IconThemeCheck::MayHave(const QString&) const { return true; }   // the loader decides
+
 QString ExecutablePath()
 {
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
