@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QSet>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -175,8 +176,32 @@ QStringList inheritedThemes(const QString& themeDir)
 struct IconThemeCheck::Data {
     bool unsure = false;
     std::vector<std::unique_ptr<GtkIconCache>> caches;
-    QStringList plainFolders;   // where unthemed icons lie loose
+    QSet<QString> looseIcons;     // names of unthemed icons lying loose in the folders
+    QStringList resourceFolders;  // the application's own, asked by name
 };
+
+namespace {
+
+const char* const kIconExtensions[] = {".png", ".svg", ".svgz", ".xpm"};
+
+// Read once: the folders hold few files, and each name asks for several.
+void collectLooseIcons(const QString& folder, QSet<QString>* out)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* dot = std::strrchr(e->d_name, '.');
+        if (!dot || dot == e->d_name)
+            continue;
+        for (const char* ext : kIconExtensions)
+            if (std::strcmp(dot, ext) == 0)
+                out->insert(QFile::decodeName(QByteArray(e->d_name, dot - e->d_name)));
+    }
+    ::closedir(dir);
+}
+
+} // namespace
 
 IconThemeCheck::IconThemeCheck() : d(std::make_unique<Data>())
 {
@@ -213,7 +238,14 @@ IconThemeCheck::IconThemeCheck() : d(std::make_unique<Data>())
             }
         }
     }
-    d->plainFolders = searchPaths + QIcon::fallbackSearchPaths();
+    if (d->unsure)
+        return;
+    for (const QString& folder : searchPaths + QIcon::fallbackSearchPaths()) {
+        if (!folder.startsWith(u':'))
+            collectLooseIcons(folder, &d->looseIcons);
+        else if (QFileInfo(folder).isDir())
+            d->resourceFolders.append(folder);
+    }
 }
 
 IconThemeCheck::~IconThemeCheck() = default;
@@ -230,18 +262,12 @@ bool IconThemeCheck::MayHave(const QString& name) const
         for (const auto& c : d->caches)
             if (c->has(utf8))
                 return true;
-        for (const QString& folder : d->plainFolders) {
-            for (const char* ext : {".png", ".svg", ".svgz", ".xpm"}) {
-                if (folder.startsWith(u':')) {
-                    if (QFileInfo::exists(folder + u'/' + candidate + QLatin1String(ext)))
-                        return true;
-                    continue;
-                }
-                const QByteArray path = QFile::encodeName(folder) + '/' + utf8 + ext;
-                if (::access(path.constData(), F_OK) == 0)
+        if (d->looseIcons.contains(candidate))
+            return true;
+        for (const QString& folder : d->resourceFolders)
+            for (const char* ext : kIconExtensions)
+                if (QFileInfo::exists(folder + u'/' + candidate + QLatin1String(ext)))
                     return true;
-            }
-        }
         const qsizetype dash = candidate.lastIndexOf(u'-');
         if (dash <= 0)
             return false;
