@@ -84,8 +84,11 @@ TIniFile::TIniFile(const QString& fileName)
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     const QString wanted = key.trimmed();
+    // Case folding keeps the length: a length that differs cannot match,
+    // and most keys are told apart by it at once.
     for (const Entry& e : m_entries)
-        if (e.section.compare(section, Qt::CaseInsensitive) == 0
+        if (e.key.size() == wanted.size() && e.section.size() == section.size()
+            && e.section.compare(section, Qt::CaseInsensitive) == 0
             && e.key.compare(wanted, Qt::CaseInsensitive) == 0)
             return cut(stripQuotes(e.text));
     return def;
