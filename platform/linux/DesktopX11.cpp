@@ -4,6 +4,8 @@
 // (_NET_FRAME_EXTENTS).
 #include "platform/Desktop.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -14,40 +16,45 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace platform {
 
 namespace {
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 struct Atoms {
     xcb_atom_t state = XCB_ATOM_NONE, skipTaskbar = XCB_ATOM_NONE, skipPager = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE, requestFrameExtents = XCB_ATOM_NONE, supported = XCB_ATOM_NONE;
 };
 
-const Atoms& atoms(xcb_connection_t* c)
+// One round trip: every request goes out before the first reply is awaited.
+Atoms internAtoms(xcb_connection_t* c)
 {
-    static Atoms a = [c] {
-        Atoms r;
-        r.state = intern(c, "_NET_WM_STATE");
-        r.skipTaskbar = intern(c, "_NET_WM_STATE_SKIP_TASKBAR");
-        r.skipPager = intern(c, "_NET_WM_STATE_SKIP_PAGER");
-        r.frameExtents = intern(c, "_NET_FRAME_EXTENTS");
-        r.requestFrameExtents = intern(c, "_NET_REQUEST_FRAME_EXTENTS");
-        r.supported = intern(c, "_NET_SUPPORTED");
-        return r;
-    }();
+    static constexpr struct {
+        const char* name;
+        xcb_atom_t Atoms::*field;
+    } table[] = {
+        {"_NET_WM_STATE", &Atoms::state},
+        {"_NET_WM_STATE_SKIP_TASKBAR", &Atoms::skipTaskbar},
+        {"_NET_WM_STATE_SKIP_PAGER", &Atoms::skipPager},
+        {"_NET_FRAME_EXTENTS", &Atoms::frameExtents},
+        {"_NET_REQUEST_FRAME_EXTENTS", &Atoms::requestFrameExtents},
+        {"_NET_SUPPORTED", &Atoms::supported},
+    };
+    xcb_intern_atom_cookie_t cookies[std::size(table)];
+    for (std::size_t i = 0; i < std::size(table); ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(table[i].name)), table[i].name);
+    Atoms a;
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        a.*table[i].field = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
     return a;
 }
 
@@ -90,30 +97,142 @@ bool frameExtents(xcb_connection_t* c, xcb_window_t w, const Atoms& a, QMargins*
     return true;
 }
 
+// The frame property of one native window as last read from the server.
+struct Frame {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    bool current = false;   // nothing changed it since it was read
+    bool present = false;
+    bool asked = false;     // the manager was asked for its estimate
+    QMargins extents;       // device pixels
+};
+
+// What this connection knows of the desktop: the atoms, whether the
+// manager gives frame estimates, and the frames of the windows asked about.
+// The window's position is asked for many times at start and on every
+// move, and each server read is a round trip. Qt selects property changes
+// on the root and on its top-level windows, so the server tells of every
+// change to these properties: each is read again only then.
+class X11Session : public QAbstractNativeEventFilter {
+public:
+    explicit X11Session(xcb_connection_t* conn) : c(conn), root(rootWindow(conn)), a(internAtoms(conn)) {}
+
+    // Sees every X event of the application: only two kinds matter here.
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        switch (ev->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
+            if (p->atom == a.frameExtents) {
+                if (Frame* f = find(p->window))
+                    f->current = false;
+            } else if (p->atom == a.supported && p->window == root) {
+                estimates = Estimates::Unknown;   // another manager, or the same one restarted
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev);
+            frames.removeIf([w = d->window](const Frame& f) { return f.window == w; });
+            break;
+        }
+        }
+        return false;
+    }
+
+    Frame& frame(xcb_window_t w)
+    {
+        if (Frame* f = find(w))
+            return *f;
+        Frame& f = frames.emplace_back();
+        f.window = w;
+        return f;
+    }
+
+    void refresh(Frame& f)
+    {
+        if (!f.current) {
+            f.present = frameExtents(c, f.window, a, &f.extents);
+            f.current = true;
+        }
+    }
+
+    bool managerEstimates()
+    {
+        if (estimates == Estimates::Unknown)
+            estimates = cardinals(c, root, a.supported, XCB_ATOM_ATOM, 4096).contains(a.requestFrameExtents)
+                ? Estimates::Yes
+                : Estimates::No;
+        return estimates == Estimates::Yes;
+    }
+
+    xcb_connection_t* const c;
+    const xcb_window_t root;
+    const Atoms a;
+
+private:
+    Frame* find(xcb_window_t w)
+    {
+        for (Frame& f : frames)
+            if (f.window == w)
+                return &f;
+        return nullptr;
+    }
+
+    enum class Estimates { Unknown, No, Yes } estimates = Estimates::Unknown;
+    QList<Frame> frames;
+};
+
+X11Session* g_session = nullptr;
+
+void endSession()
+{
+    delete g_session;   // leaves the application's event filters
+    g_session = nullptr;
+}
+
+// The session of the application's X connection; none off X11. It ends
+// with the application, so a later one starts afresh.
+X11Session* session()
+{
+    if (g_session)
+        return g_session;
+    xcb_connection_t* c = x11Connection();
+    if (!c)
+        return nullptr;
+    g_session = new X11Session(c);
+    QCoreApplication::instance()->installNativeEventFilter(g_session);
+    qAddPostRoutine(endSession);
+    return g_session;
+}
+
 // An unmapped window has no frame yet; managers that support it tell what
 // they will draw when asked, so the first placement is already right.
-void askFrameEstimate(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
+void askFrameEstimate(X11Session& s, Frame& f)
 {
-    static QList<xcb_window_t> asked;
-    if (asked.contains(w) || a.requestFrameExtents == XCB_ATOM_NONE)
+    if (f.asked || s.a.requestFrameExtents == XCB_ATOM_NONE)
         return;
-    asked.append(w);
-    const xcb_window_t root = rootWindow(c);
-    const QList<quint32> supported = cardinals(c, root, a.supported, XCB_ATOM_ATOM, 4096);
-    if (!supported.contains(a.requestFrameExtents))
+    f.asked = true;
+    if (!s.managerEstimates())
         return;
     xcb_client_message_event_t ev = {};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
-    ev.window = w;
-    ev.type = a.requestFrameExtents;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    ev.window = f.window;
+    ev.type = s.a.requestFrameExtents;
+    xcb_send_event(s.c, 0, s.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
-    // The manager answers by setting the property; give it a moment.
-    QMargins m;
-    for (int i = 0; i < 25 && !frameExtents(c, w, a, &m); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    xcb_flush(s.c);
+    // The manager answers by setting the property, mostly within a
+    // millisecond; give it up to 0.2 s. The events are not handled
+    // meanwhile, so the server is asked.
+    using std::chrono::milliseconds;
+    const auto until = std::chrono::steady_clock::now() + milliseconds(200);
+    for (milliseconds pause(1); !(f.present = frameExtents(s.c, f.window, s.a, &f.extents))
+                                && std::chrono::steady_clock::now() < until;
+         pause = std::min(pause * 2, milliseconds(8)))
+        std::this_thread::sleep_for(pause);
+    f.current = true;
 }
 
 // Adds our two states to the window's property, keeping the others. Qt
@@ -164,21 +283,19 @@ void requestFromManager(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
 
 void apply(QWidget* window, bool mapped)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     // The QWindow's id, not QWidget::winId(): after a flag change the
     // widget may still report the id of the window it replaced.
     QWindow* handle = window->windowHandle();
-    if (!x11 || !handle || !window->internalWinId())
+    if (!handle || !window->internalWinId())
         return;
-    xcb_connection_t* c = x11->connection();
-    const Atoms& a = atoms(c);
-    if (a.state == XCB_ATOM_NONE)
+    X11Session* s = session();
+    if (!s || s->a.state == XCB_ATOM_NONE)
         return;
     const auto w = xcb_window_t(handle->winId());
     if (mapped)
-        requestFromManager(c, w, a);
-    mergeProperty(c, w, a);
-    xcb_flush(c);
+        requestFromManager(s->c, w, s->a);
+    mergeProperty(s->c, w, s->a);
+    xcb_flush(s->c);
 }
 
 // Follows the window: Qt recreates the native window when the window's
@@ -237,27 +354,25 @@ QMargins WindowFrame(const QWidget* window)
     QWindow* handle = window ? window->windowHandle() : nullptr;
     if (!handle)
         return {};
-    xcb_connection_t* c = x11Connection();
-    if (!c || !window->internalWinId())
+    X11Session* s = window->internalWinId() ? session() : nullptr;
+    if (!s)
         return handle->frameMargins();
-    const Atoms& a = atoms(c);
-    const auto w = xcb_window_t(handle->winId());
+    // A new native window (Qt replaces it on a flag change) is a new entry.
+    Frame& f = s->frame(xcb_window_t(handle->winId()));
+    s->refresh(f);
+    if (!f.present && !window->isVisible())
+        askFrameEstimate(*s, f);
+    if (!f.present) {
+        // A manager without the property: Qt measures the frame window,
+        // which can come later than the map, so this is not kept here.
+        return window->isVisible() ? handle->frameMargins() : QMargins();
+    }
     // The property counts device pixels; the widgets' geometry is logical.
     const qreal dpr = handle->devicePixelRatio();
-    auto logical = [dpr](QMargins m) {
-        return dpr == 1.0 ? m
-                          : QMargins(qRound(m.left() / dpr), qRound(m.top() / dpr), qRound(m.right() / dpr),
-                                     qRound(m.bottom() / dpr));
-    };
-    QMargins m;
-    if (frameExtents(c, w, a, &m))
-        return logical(m);
-    if (!window->isVisible()) {
-        askFrameEstimate(c, w, a);
-        return frameExtents(c, w, a, &m) ? logical(m) : QMargins();
-    }
-    // A manager without the property: Qt measures the frame window.
-    return handle->frameMargins();
+    const QMargins& m = f.extents;
+    return dpr == 1.0 ? m
+                      : QMargins(qRound(m.left() / dpr), qRound(m.top() / dpr), qRound(m.right() / dpr),
+                                 qRound(m.bottom() / dpr));
 }
 
 } // namespace platform
