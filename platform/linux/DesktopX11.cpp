@@ -224,10 +224,13 @@ void askFrameEstimate(X11Session& s, Frame& f)
                    reinterpret_cast<const char*>(&ev));
     xcb_flush(s.c);
     // The manager answers by setting the property, mostly within a
-    // millisecond; give it up to 0.2 s. The events are not handled
+    // millisecond; give it up to 50 ms. Some managers advertise the request
+    // and never answer it before the map: each start would wait the whole
+    // time, and a frame learnt after the map still puts the window right
+    // (see the window's own placement). The events are not handled
     // meanwhile, so the server is asked.
     using std::chrono::milliseconds;
-    const auto until = std::chrono::steady_clock::now() + milliseconds(200);
+    const auto until = std::chrono::steady_clock::now() + milliseconds(50);
     for (milliseconds pause(1); !(f.present = frameExtents(s.c, f.window, s.a, &f.extents))
                                 && std::chrono::steady_clock::now() < until;
          pause = std::min(pause * 2, milliseconds(8)))
