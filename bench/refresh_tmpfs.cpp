@@ -5,6 +5,7 @@
 #include "AllocCount.h"
 #include "main/Principal.h"
 #include "platform/Drives.h"
+#include "platform/linux/MountTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -173,6 +174,19 @@ void BM_Statvfs_OneTmpfsDrive(benchmark::State& state)
         benchmark::DoNotOptimize(statvfs(path.constData(), &v));
 }
 BENCHMARK(BM_Statvfs_OneTmpfsDrive);
+
+// One read of this process's mount table (the ten mounts included), as at
+// start and at every device change.
+void BM_ParseMountInfoFile(benchmark::State& state)
+{
+    const QString path = QStringLiteral("/proc/self/mountinfo");
+    qsizetype entries = 0;
+    alloccount::Scope allocs(state);
+    for (auto _ : state)
+        entries = platform::parseMountInfoFile(path).size();
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_ParseMountInfoFile);
 
 } // namespace
 

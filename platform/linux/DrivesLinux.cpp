@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <blkid.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <array>
 
@@ -34,37 +37,45 @@ struct Probe {
     QString label;
 };
 
-// The label reader is opened for the probe and closed after it: labels are
-// read when the table is, and only for devices udev has no link for.
+// The device is opened first: as an ordinary user most block devices are
+// not readable, and then the label reader is not even loaded. Otherwise it
+// is opened for the probe and closed after it: labels are read when the
+// table is, and only for devices udev has no link for.
 Probe probeDevice(const QByteArray& path)
 {
     Probe p;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return p;   // no permission, no medium: no label
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     DynLib lib("libblkid.so.1");
     if (!lib.open())
         return p;
-    const auto newProbe = DORVANE_DYNSYM(lib, blkid_new_probe_from_filename);
+    const auto newProbe = DORVANE_DYNSYM(lib, blkid_new_probe);
+    const auto setDevice = DORVANE_DYNSYM(lib, blkid_probe_set_device);
     const auto enable = DORVANE_DYNSYM(lib, blkid_probe_enable_superblocks);
     const auto setFlags = DORVANE_DYNSYM(lib, blkid_probe_set_superblocks_flags);
     const auto safeProbe = DORVANE_DYNSYM(lib, blkid_do_safeprobe);
     const auto lookup = DORVANE_DYNSYM(lib, blkid_probe_lookup_value);
     const auto freeProbe = DORVANE_DYNSYM(lib, blkid_free_probe);
-    if (!newProbe || !enable || !setFlags || !safeProbe || !lookup || !freeProbe)
+    if (!newProbe || !setDevice || !enable || !setFlags || !safeProbe || !lookup || !freeProbe)
         return p;
-    // Unreadable devices (no permission, no medium) just have no label.
-    blkid_probe pr = newProbe(path.constData());
+    blkid_probe pr = newProbe();
     if (!pr)
         return p;
-    enable(pr, 1);
-    setFlags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
-    if (safeProbe(pr) == 0) {
-        const char* v = nullptr;
-        size_t n = 0;
-        if (lookup(pr, "LABEL", &v, &n) == 0 && v)
-            p.label = QString::fromUtf8(v).trimmed();
-        if (lookup(pr, "UUID", &v, &n) == 0 && v)
-            p.uuid = QString::fromLatin1(v);
+    if (setDevice(pr, fd, 0, 0) == 0) {
+        enable(pr, 1);
+        setFlags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+        if (safeProbe(pr) == 0) {
+            const char* v = nullptr;
+            size_t n = 0;
+            if (lookup(pr, "LABEL", &v, &n) == 0 && v)
+                p.label = QString::fromUtf8(v).trimmed();
+            if (lookup(pr, "UUID", &v, &n) == 0 && v)
+                p.uuid = QString::fromLatin1(v);
+        }
     }
-    freeProbe(pr);
+    freeProbe(pr);   // before the descriptor closes: the probe does not own it
     return p;
 }
 

@@ -1,126 +1,160 @@
 #include "platform/linux/MountTable.h"
 
-#include "platform/linux/DynLib.h"
-
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
-#include <libmount.h>
-#include <sys/sysmacros.h>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
 namespace platform {
 
 namespace {
 
-// libmount is opened for each read of the table and closed after it: the
-// table is read at start and on device changes only, and the library (with
-// the label reader it pulls in) is not kept mapped in between.
-struct MountLib {
-    DynLib lib{"libmount.so.1"};
-    decltype(&::mnt_new_table) newTable = nullptr;
-    decltype(&::mnt_unref_table) unrefTable = nullptr;
-    decltype(&::mnt_table_set_parser_errcb) setErrcb = nullptr;
-    decltype(&::mnt_table_parse_file) parseFile = nullptr;
-    decltype(&::mnt_table_parse_stream) parseStream = nullptr;
-    decltype(&::mnt_new_iter) newIter = nullptr;
-    decltype(&::mnt_free_iter) freeIter = nullptr;
-    decltype(&::mnt_table_next_fs) nextFs = nullptr;
-    decltype(&::mnt_fs_get_id) id = nullptr;
-    decltype(&::mnt_fs_get_parent_id) parentId = nullptr;
-    decltype(&::mnt_fs_get_devno) devno = nullptr;
-    decltype(&::mnt_fs_get_root) root = nullptr;
-    decltype(&::mnt_fs_get_target) target = nullptr;
-    decltype(&::mnt_fs_get_fstype) fstype = nullptr;
-    decltype(&::mnt_fs_get_source) source = nullptr;
-    decltype(&::mnt_fs_get_fs_options) fsOptions = nullptr;
-    decltype(&::mnt_fs_is_netfs) isNetfs = nullptr;
+// Parsed here rather than through libmount: the table is one line per mount
+// in a fixed format, and loading that library (with the label and security
+// libraries it pulls in) for each read made most of the drive table's
+// start-up time.
 
-    bool load()
-    {
-        if (!lib.open())
-            return false;
-        newTable = DORVANE_DYNSYM(lib, mnt_new_table);
-        unrefTable = DORVANE_DYNSYM(lib, mnt_unref_table);
-        setErrcb = DORVANE_DYNSYM(lib, mnt_table_set_parser_errcb);
-        parseFile = DORVANE_DYNSYM(lib, mnt_table_parse_file);
-        parseStream = DORVANE_DYNSYM(lib, mnt_table_parse_stream);
-        newIter = DORVANE_DYNSYM(lib, mnt_new_iter);
-        freeIter = DORVANE_DYNSYM(lib, mnt_free_iter);
-        nextFs = DORVANE_DYNSYM(lib, mnt_table_next_fs);
-        id = DORVANE_DYNSYM(lib, mnt_fs_get_id);
-        parentId = DORVANE_DYNSYM(lib, mnt_fs_get_parent_id);
-        devno = DORVANE_DYNSYM(lib, mnt_fs_get_devno);
-        root = DORVANE_DYNSYM(lib, mnt_fs_get_root);
-        target = DORVANE_DYNSYM(lib, mnt_fs_get_target);
-        fstype = DORVANE_DYNSYM(lib, mnt_fs_get_fstype);
-        source = DORVANE_DYNSYM(lib, mnt_fs_get_source);
-        fsOptions = DORVANE_DYNSYM(lib, mnt_fs_get_fs_options);
-        isNetfs = DORVANE_DYNSYM(lib, mnt_fs_is_netfs);
-        return newTable && unrefTable && setErrcb && parseFile && parseStream && newIter && freeIter && nextFs
-               && id && parentId && devno && root && target && fstype && source && fsOptions && isNetfs;
-    }
-};
+bool blank(char c) { return c == ' '; }
+bool octal(char c) { return c >= '0' && c <= '7'; }
 
-struct FileCloser { void operator()(FILE* f) const { std::fclose(f); } };
-
-// A bad line costs that line only, not the whole table.
-int skipBadLine(libmnt_table*, const char*, int) { return 1; }
-
-QString text(const char* s) { return s ? QFile::decodeName(s) : QString(); }
-
-QList<MountEntry> readTable(const MountLib& m, libmnt_table* tb)
+// The next blank-separated field of [p, end).
+bool nextField(char*& p, char* end, char*& b, char*& e)
 {
-    QList<MountEntry> out;
-    libmnt_iter* it = m.newIter(MNT_ITER_FORWARD);
-    if (!it)
-        return out;
-    libmnt_fs* fs = nullptr;
-    while (m.nextFs(tb, it, &fs) == 0) {
-        MountEntry e;
-        e.id = m.id(fs);
-        e.parentId = m.parentId(fs);
-        const dev_t dev = m.devno(fs);
-        e.major = ::major(dev);
-        e.minor = ::minor(dev);
-        e.root = text(m.root(fs));
-        e.mountPoint = text(m.target(fs));
-        e.fsType = text(m.fstype(fs));
-        e.source = text(m.source(fs));
-        e.fsOptions = text(m.fsOptions(fs));
-        e.network = m.isNetfs(fs) != 0;
-        // A table that was not mountinfo (no ids, relative targets) yields nothing.
-        if (e.id <= 0 || !e.mountPoint.startsWith(u'/'))
-            continue;
-        out.append(e);
-    }
-    m.freeIter(it);
-    return out;
+    while (p < end && blank(*p))
+        ++p;
+    if (p == end)
+        return false;
+    b = p;
+    while (p < end && !blank(*p))
+        ++p;
+    e = p;
+    return true;
 }
 
-// Parses with a fresh table; parse returns libmount's result.
-template <typename Parse>
-QList<MountEntry> withTable(Parse parse, bool* ok)
+// Decimal digits only, at most max.
+bool number(const char* b, const char* e, quint32 max, quint32& out)
 {
-    MountLib m;
-    if (!m.load())
-        return {};
-    libmnt_table* tb = m.newTable();
-    if (!tb)
-        return {};
-    m.setErrcb(tb, skipBadLine);
-    QList<MountEntry> out;
-    if (parse(m, tb) == 0) {
-        if (ok)
-            *ok = true;
-        out = readTable(m, tb);
+    if (b == e)
+        return false;
+    quint64 v = 0;
+    for (const char* c = b; c < e; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        v = v * 10 + quint64(*c - '0');
+        if (v > max)
+            return false;
     }
-    m.unrefTable(tb);
+    out = quint32(v);
+    return true;
+}
+
+// The kernel writes blank, tab, newline and backslash in names as \ooo.
+// Decoded in place (the text only shrinks); a backslash not followed by a
+// byte's three octal digits stays as it is. A NUL cannot be part of a name:
+// such a field makes the line bad.
+bool unescape(char* b, char*& e)
+{
+    char* w = b;
+    for (const char* r = b; r < e;) {
+        if (*r == '\\' && e - r >= 4 && r[1] >= '0' && r[1] <= '3' && octal(r[2]) && octal(r[3])) {
+            const char c = char(((r[1] - '0') << 6) | ((r[2] - '0') << 3) | (r[3] - '0'));
+            if (c == '\0')
+                return false;
+            *w++ = c;
+            r += 4;
+        } else {
+            *w++ = *r++;
+        }
+    }
+    e = w;
+    return true;
+}
+
+// Qt 6 takes file names on Linux as UTF-8: this decodes as QFile::decodeName
+// does, with one allocation where decodeName makes two.
+QString text(const char* b, const char* e)
+{
+    static const QString slash = QStringLiteral("/");   // most roots: shared, not allocated per line
+    if (e - b == 1 && *b == '/')
+        return slash;
+    return QString::fromUtf8(b, qsizetype(e - b));
+}
+
+// Network filesystems beyond the remote list, as libmount counted them: every
+// NFS and 9P flavour (nfs3, 9p2000...). nfsd is the NFS server's control
+// folder, not a share.
+bool networkFsType(const QString& t)
+{
+    return isRemoteFsType(t) || (t.startsWith(u"nfs") && t != u"nfsd") || t.startsWith(u"9p");
+}
+
+// One line: id parent major:minor root mount-point options [optional...] - type source super-options
+bool parseLine(char* p, char* end, MountEntry& out)
+{
+    char* b[9];
+    char* e[9];
+    for (int i = 0; i < 6; ++i) {
+        if (!nextField(p, end, b[i], e[i]))
+            return false;
+    }
+    quint32 id = 0, parent = 0, major = 0, minor = 0;
+    char* colon = std::find(b[2], e[2], ':');
+    if (!number(b[0], e[0], INT_MAX, id) || !number(b[1], e[1], INT_MAX, parent) || colon == e[2]
+        || !number(b[2], colon, UINT_MAX, major) || !number(colon + 1, e[2], UINT_MAX, minor))
+        return false;
+    // Optional fields (shared:N, master:N ...) up to the lone "-".
+    char* fb;
+    char* fe;
+    do {
+        if (!nextField(p, end, fb, fe))
+            return false;
+    } while (!(fe - fb == 1 && *fb == '-'));
+    for (int i = 6; i < 9; ++i) {
+        if (!nextField(p, end, b[i], e[i]))
+            return false;
+    }
+    for (int i : { 3, 4, 6, 7, 8 }) {
+        if (!unescape(b[i], e[i]))
+            return false;
+    }
+    out.id = int(id);
+    out.parentId = int(parent);
+    out.major = major;
+    out.minor = minor;
+    out.root = text(b[3], e[3]);
+    out.mountPoint = text(b[4], e[4]);
+    out.fsType = text(b[6], e[6]);
+    out.source = text(b[7], e[7]);
+    out.fsOptions = text(b[8], e[8]);
+    out.network = networkFsType(out.fsType);
+    return true;
+}
+
+// Parses [data, data + size) in place: the escapes are decoded over the text.
+QList<MountEntry> parseInPlace(char* data, qsizetype size)
+{
+    char* end = std::find(data, data + size, '\0');   // a NUL ends the table
+    QList<MountEntry> out;
+    out.reserve(std::count(data, end, '\n') + 1);
+    for (char* line = data; line < end;) {
+        char* eol = std::find(line, end, '\n');
+        char* last = eol;
+        if (last > line && last[-1] == '\r')
+            --last;
+        MountEntry e;
+        // A bad line costs that line only; a table that is not mountinfo (no
+        // ids, relative targets) yields nothing.
+        if (parseLine(line, last, e) && e.id > 0 && e.mountPoint.startsWith(u'/'))
+            out.append(std::move(e));
+        line = eol + 1;
+    }
     return out;
 }
 
@@ -236,21 +270,36 @@ QList<MountEntry> parseMountInfoFile(const QString& path, bool* ok)
 {
     if (ok)
         *ok = false;
-    const QByteArray file = QFile::encodeName(path);
-    return withTable([&](const MountLib& m, libmnt_table* tb) { return m.parseFile(tb, file.constData()); }, ok);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    // A /proc file has no size: read until the end, growing the buffer.
+    QByteArray buf(16 * 1024, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == buf.size())
+            buf.resize(buf.size() * 2);
+        const ssize_t n = ::read(fd, buf.data() + used, size_t(buf.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return {};
+        }
+        if (n == 0)
+            break;
+        used += n;
+    }
+    ::close(fd);
+    if (ok)
+        *ok = true;
+    return parseInPlace(buf.data(), used);
 }
 
-QList<MountEntry> parseMountInfoText(const QByteArray& textIn)
+QList<MountEntry> parseMountInfoText(const QByteArray& text)
 {
-    // libmount reads from a stream; a NUL would end its lines early anyway.
-    QByteArray buf = textIn.left(textIn.indexOf('\0') < 0 ? textIn.size() : textIn.indexOf('\0'));
-    if (buf.isEmpty())
-        return {};
-    std::unique_ptr<FILE, FileCloser> f(fmemopen(buf.data(), size_t(buf.size()), "r"));
-    if (!f)
-        return {};
-    return withTable([&](const MountLib& m, libmnt_table* tb) { return m.parseStream(tb, f.get(), "mountinfo"); },
-                     nullptr);
+    QByteArray buf(text.constData(), text.size());   // a copy to decode in
+    return parseInPlace(buf.data(), buf.size());
 }
 
 bool isRemoteFsType(const QString& fsType)

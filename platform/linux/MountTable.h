@@ -17,7 +17,7 @@ struct MountEntry {
     QString fsType;
     QString source;
     QString fsOptions;    // superblock options
-    bool network = false; // libmount knows the type as a network filesystem
+    bool network = false; // a network filesystem type (NFS of any version, 9P, SMB...)
 };
 
 // Both give an empty list when nothing can be read; malformed lines are skipped.

@@ -1,10 +1,11 @@
-# Drive letters over the mount table (libmount), labels (libblkid) and the
-# letter memory kept in the settings store. Both libraries are opened at run
-# time when the table or a label is read: only their headers are used here.
+# Drive letters over the mount table (read by our own parser), labels
+# (libblkid) and the letter memory kept in the settings store. The label
+# library is opened at run time when a label is read: only its header is
+# used here.
 dorvane_platform_piece(drives
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MountTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrivesLinux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ThreadHold.cpp
   LIBS ${CMAKE_DL_LIBS} platform_common platform_store)
-target_include_directories(platform_drives PRIVATE ${MOUNT_INCLUDE_DIRS} ${BLKID_INCLUDE_DIRS})
+target_include_directories(platform_drives PRIVATE ${BLKID_INCLUDE_DIRS})

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <sched.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -229,6 +232,99 @@ private slots:
         QCOMPARE(list.at(1).mountPoint, QString("/mnt/usb"));
     }
 
+    // The table read line by line: each row's text against the entries it gives,
+    // "id parent major:minor|root|mount point|type|source|options|network".
+    void mountInfoLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("escapes in every name field")
+            << QByteArray("30 1 8:2 /a\\040b /mnt/x\\011y\\012z rw - ext4 /dev/a\\134b rw,subvol=/a\\040b\n")
+            << QStringList{"30 1 8:2|/a b|/mnt/x\ty\nz|ext4|/dev/a\\b|rw,subvol=/a b|0"};
+        QTest::newRow("backslash without a byte's three octal digits stays")
+            << QByteArray("30 1 8:2 / /mnt/a\\777b\\04 rw - ext4 /dev/sda2\\ rw\n")
+            << QStringList{"30 1 8:2|/|/mnt/a\\777b\\04|ext4|/dev/sda2\\|rw|0"};
+        QTest::newRow("optional fields: none, several")
+            << QByteArray("30 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                          "31 30 8:3 / /b rw shared:1 master:2 propagate_from:2 unbindable - xfs /dev/sda3 rw\n")
+            << QStringList{"30 1 8:2|/|/|ext4|/dev/sda2|rw|0", "31 30 8:3|/|/b|xfs|/dev/sda3|rw|0"};
+        QTest::newRow("NUL ends the table")
+            << QByteArray("30 1 8:2 / / rw - ext4 /dev/sda2 rw\n31 30 8:3 / /b rw - xfs /dev/sda3 rw\n", 37)
+                   + QByteArray("\0" "31 30 8:3 / /b rw - xfs /dev/sda3 rw\n", 38)
+            << QStringList{"30 1 8:2|/|/|ext4|/dev/sda2|rw|0"};
+        QTest::newRow("a NUL written as an escape drops its line")
+            << QByteArray("30 1 8:2 / / rw - ext4 /dev/sda2 rw\n31 30 8:3 / /a\\000b rw - xfs /dev/sda3 rw\n")
+            << QStringList{"30 1 8:2|/|/|ext4|/dev/sda2|rw|0"};
+        QTest::newRow("CRLF, no final line end, blank and comment lines")
+            << QByteArray("\n# x\n30 1 8:2 / / rw - ext4 /dev/sda2 rw\r\n\n31 30 8:3 / /b rw - xfs /dev/sda3 rw")
+            << QStringList{"30 1 8:2|/|/|ext4|/dev/sda2|rw|0", "31 30 8:3|/|/b|xfs|/dev/sda3|rw|0"};
+        QTest::newRow("not a mount table's: id 0, relative folder, fstab")
+            << QByteArray("0 1 8:2 / /a rw - ext4 /dev/sda2 rw\n"
+                          "30 1 8:2 / mnt rw - ext4 /dev/sda2 rw\n"
+                          "/dev/sda2 / ext4 rw 0 0\n")
+            << QStringList{};
+        QTest::newRow("each malformed line costs itself only")
+            << QByteArray("30 1 8:2 / / rw ext4 /dev/sda2 rw\n"            // no separator
+                          "31 1 8-2 / /a rw - ext4 /dev/sda2 rw\n"
+                          "32 1 8: / /b rw - ext4 /dev/sda2 rw\n"
+                          "33 1 :2 / /c rw - ext4 /dev/sda2 rw\n"
+                          "34 1 8:2] / /d rw - ext4 /dev/sda2 rw\n"
+                          "35 1 99999999999:1 / /e rw - ext4 /dev/sda2 rw\n"
+                          "36 -1 8:2 / /f rw - ext4 /dev/sda2 rw\n"
+                          "x7 1 8:2 / /g rw - ext4 /dev/sda2 rw\n"
+                          "99999999999 1 8:2 / /h rw - ext4 /dev/sda2 rw\n"
+                          "38 1 8:2 / /i rw - ext4 /dev/sda2\n"           // no super options
+                          "39 1 8:2 / /j rw\n"
+                          "40 1 8:2 / /k rw - ext4 /dev/sda2 rw\n")
+            << QStringList{"40 1 8:2|/|/k|ext4|/dev/sda2|rw|0"};
+        QTest::newRow("network types, NFS and 9P of any version")
+            << QByteArray("30 1 0:40 / /a rw - nfs3 srv:/x rw\n"
+                          "31 1 0:41 / /b rw - 9p tag rw\n"
+                          "32 1 0:42 / /c rw - fuse.sshfs u@h:/ rw\n"
+                          "33 1 0:43 / /d rw - nfsd nfsd rw\n"
+                          "34 1 8:2 / /e rw - ext4 /dev/sda2 rw\n")
+            << QStringList{"30 1 0:40|/|/a|nfs3|srv:/x|rw|1", "31 1 0:41|/|/b|9p|tag|rw|1",
+                           "32 1 0:42|/|/c|fuse.sshfs|u@h:/|rw|1", "33 1 0:43|/|/d|nfsd|nfsd|rw|0",
+                           "34 1 8:2|/|/e|ext4|/dev/sda2|rw|0"};
+    }
+
+    void mountInfoLines()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, entries);
+        QStringList got;
+        for (const MountEntry& e : parseMountInfoText(text))
+            got << QStringLiteral("%1 %2 %3:%4|%5|%6|%7|%8|%9|%10")
+                       .arg(e.id).arg(e.parentId).arg(e.major).arg(e.minor)
+                       .arg(e.root, e.mountPoint, e.fsType, e.source, e.fsOptions)
+                       .arg(int(e.network));
+        QCOMPARE(got, entries);
+    }
+
+    // A table larger than one read, a file that is not there, the kernel's own.
+    void mountInfoFiles()
+    {
+        QByteArray big;
+        for (int i = 0; i < 2000; ++i)
+            big += QByteArray::number(100 + i) + " 1 0:" + QByteArray::number(i)
+                   + " / /mnt/some\\040long\\040folder/" + QByteArray::number(i) + " rw - tmpfs tmpfs rw\n";
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("mountinfo"), big);
+        bool ok = false;
+        const QList<MountEntry> read = parseMountInfoFile(tmp.filePath("mountinfo"), &ok);
+        QVERIFY(ok);
+        QCOMPARE(read.size(), 2000);
+        QCOMPARE(read.last().mountPoint, QString("/mnt/some long folder/1999"));
+        QCOMPARE(read.last().id, 2099);
+
+        ok = true;
+        QVERIFY(parseMountInfoFile(tmp.filePath("none"), &ok).isEmpty());
+        QVERIFY(!ok);
+
+        QVERIFY(!parseMountInfoFile("/proc/self/mountinfo", &ok).isEmpty());
+        QVERIFY(ok);
+    }
+
     void labelsFromUdevLinks()
     {
         LinuxDrives drives(fixtureOptions("desktop.mountinfo"));
@@ -241,6 +337,67 @@ private slots:
         QCOMPARE(name, QString("/home"));
         QVERIFY(drives.GetVolumeInformation("H:\\", name));
         QCOMPARE(name, QString("/mnt/share"));
+    }
+
+    // Labels read from the device itself when udev has no link: a filesystem
+    // image reads as its label; a device that cannot be opened has none, and
+    // the label reader is not even loaded for it.
+    void labelsFromTheDevice()
+    {
+        const QString mkfs = QStandardPaths::findExecutable("mkfs.ext4", {"/usr/sbin", "/sbin", "/usr/bin"});
+        if (mkfs.isEmpty())
+            QSKIP("mkfs.ext4 (e2fsprogs) is not installed");
+        // Write-only even for root: stat sees a regular file, open fails.
+        const QString locked = "/proc/sys/vm/compact_memory";
+        const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0 || !QFileInfo(locked).isFile()) {
+            if (fd >= 0)
+                ::close(fd);
+            QSKIP("no regular file here that cannot be opened");
+        }
+        QTemporaryDir r;
+        QDir().mkpath(r.filePath("dev"));
+        QCOMPARE(QProcess::execute(mkfs, {"-q", "-F", "-O", "^has_journal", "-L", "IMG LABEL",
+                                          r.filePath("dev/img"), "1M"}),
+                 0);
+        symlinkTo(locked, r.filePath("dev/locked"));
+        const QByteArray table = "30 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                 "31 30 8:96 / /mnt/locked rw - ext4 /dev/locked rw\n";
+        writeFile(r.filePath("mountinfo"), table);
+        writeFile(r.filePath("mountinfo2"), table + "32 30 8:80 / /mnt/img rw - ext4 /dev/img rw\n");
+        LinuxDrives::Options o;
+        o.root = r.path();
+        o.mountInfoPath = r.filePath("mountinfo");
+
+        // Objects the process has loaded so far, unloaded ones included.
+        const auto loads = [] {
+            unsigned long long adds = 0;
+            dl_iterate_phdr([](dl_phdr_info* i, size_t, void* d) {
+                *static_cast<unsigned long long*>(d) = i->dlpi_adds;
+                return 1;
+            }, &adds);
+            return adds;
+        };
+        const auto readLocked = [&] {
+            LinuxDrives drives(o);
+            QString name;
+            return drives.GetLogicalDrives() == 0b11u << 2 && drives.GetVolumeInformation("D:\\", name)
+                   && name == u"/mnt/locked";
+        };
+        QVERIFY(readLocked());   // what is loaded once per process, loaded here
+        const auto before = loads();
+        QVERIFY(readLocked());
+        QCOMPARE(loads(), before);
+
+        o.mountInfoPath = r.filePath("mountinfo2");
+        LinuxDrives drives(o);
+        QCOMPARE(drives.GetLogicalDrives(), 0b111u << 2);
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("E:\\", name));
+        QCOMPARE(name, QString("IMG LABEL"));
+        QVERIFY(loads() > before);
+        void* h = ::dlopen("libblkid.so.1", RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY2(!h, "the label reader stays loaded after the probe");
     }
 
     void lettersComeBack()
