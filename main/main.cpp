@@ -13,7 +13,23 @@
 
 namespace {
 
-constexpr int kThemeIconDelayMs = 250;
+constexpr int kWindowIconDelayMs = 250;
+
+// The icon theme's, as the desktop entry names it, where a theme has it;
+// else the bundled one, read as PNG without guessing (guessing loads every
+// image plugin).
+QIcon WindowIcon()
+{
+    const QString name = QStringLiteral("dorvane");
+    if (platform::IconThemeCheck().MayHave(name)) {
+        QIcon themed = QIcon::fromTheme(name);
+        if (!themed.isNull() && !themed.availableSizes().isEmpty())
+            return themed;
+    }
+    QImageReader png(QStringLiteral(":/dorvane/dorvane-48.png"), "png");
+    png.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(png.read()));
+}
 
 // An error that escapes an event handler is shown in the standard error
 // box and ends that handler only.
@@ -45,23 +61,12 @@ int main(int argc, char** argv)
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     TApplication app(qtArgc, qtArgv);
     app.setApplicationName(QStringLiteral("Kiblor"));
-    // The bundled icon, read as PNG without guessing: guessing loads every
-    // image plugin.
-    {
-        QImageReader png(QStringLiteral(":/dorvane/dorvane-48.png"), "png");
-        png.setAutoDetectImageFormat(false);
-        app.setWindowIcon(QIcon(QPixmap::fromImage(png.read())));
-    }
-    // The icon theme's, as the desktop entry names it, where a theme has
-    // it. Its first look-up parses the theme's whole index, which the
-    // window need not wait for: it comes once the window is up.
-    if (platform::IconThemeCheck().MayHave(QStringLiteral("dorvane"))) {
-        QTimer::singleShot(kThemeIconDelayMs, &app, [] {
-            const QIcon themed = QIcon::fromTheme(QStringLiteral("dorvane"));
-            if (!themed.isNull() && !themed.availableSizes().isEmpty())
-                QApplication::setWindowIcon(themed);
-        });
-    }
+    // A tool window shows no icon of its own, and the theme's first look-up
+    // parses its whole index: the first paint does not wait for the icon.
+    QTimer::singleShot(kWindowIconDelayMs, &app, [] {
+        QApplication::setWindowIcon(WindowIcon());
+        QGuiApplication::sync();   // else the new property waits for the next request that flushes
+    });
     app.setQuitOnLastWindowClosed(false);   // the main window quits when closed
 
     // Before the settings are read: their error box speaks the user's language.

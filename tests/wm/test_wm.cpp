@@ -482,8 +482,9 @@ private slots:
 
         // _NET_WM_ICON: width, height, then ARGB pixels; the bundled icon
         // (no icon theme on this display has "dorvane").
+        // It comes once the window is up.
+        QTRY_VERIFY_WITH_TIMEOUT(x.cardinals(w, "_NET_WM_ICON").size() > 2, 5000);
         const QList<quint32> icon = x.cardinals(w, "_NET_WM_ICON");
-        QVERIFY(icon.size() > 2);
         const QImage ref = QImage(Source("packaging/icons/dorvane-48.png")).convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!ref.isNull());
         // Opaque pixels compare exactly; the others went through Qt's
