@@ -230,7 +230,8 @@ IconThemeCheck::IconThemeCheck() : d(std::make_unique<Data>())
                 break;
             }
             d->caches.push_back(std::move(cache));
-            if (!indexRead) {
+            // The loader reads the first index it finds.
+            if (!indexRead && QFileInfo::exists(dir + QLatin1String("/index.theme"))) {
                 indexRead = true;
                 for (const QString& parent : inheritedThemes(dir))
                     if (!themes.contains(parent))
