@@ -239,7 +239,14 @@ private slots:
         quint32 level = 0;
         QVERIFY(platform::waveOutGetVolume(0, &level));
         stopServer();
-        QTRY_VERIFY_WITH_TIMEOUT(stderrOf([&] { QVERIFY(!platform::waveOutGetVolume(0, &level)); }).isEmpty(), 3000);
+        // The mixer may answer once more before it sees the server gone:
+        // within the time, a query fails, and says nothing on stderr.
+        bool failed = false;
+        auto failsQuietly = [&] {
+            const QByteArray noise = stderrOf([&] { failed = !platform::waveOutGetVolume(0, &level); });
+            return failed && noise.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failsQuietly(), 3000);
         if (!startServer())
             QSKIP(qPrintable(skipReason));
         // A fresh null sink starts at full volume.
