@@ -7,7 +7,7 @@
 #include "platform/linux/PerfDataLinux.h"
 #include "platform/linux/ShellImpl.h"
 #include "platform/linux/SystemInfoLinux.h"
-#include "platform/linux/WaveOutAlsa.h"
+#include "platform/linux/WaveOutSystem.h"
 
 namespace platform::port {
 
@@ -20,7 +20,7 @@ std::unique_ptr<Drives> makeDrives()
 
 std::unique_ptr<SystemInfo> makeSystemInfo() { return std::make_unique<LinuxSystemInfo>(); }
 std::unique_ptr<PerfDataSource> makePerfDataSource() { return std::make_unique<LinuxPerfData>("/proc"); }
-std::unique_ptr<WaveOut> makeWaveOut() { return makeAlsaWaveOut("default"); }
+std::unique_ptr<WaveOut> makeWaveOut() { return makeSystemWaveOut(); }
 std::unique_ptr<Shell> makeShell() { return std::make_unique<DesktopShell>(); }
 
 } // namespace platform::port

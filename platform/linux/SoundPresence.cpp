@@ -56,6 +56,7 @@ SoundPlaces SoundPlaces::fromEnvironment()
     p.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     p.home = std::getenv("HOME");
     p.pulseServer = std::getenv("PULSE_SERVER");
+    p.pulseRuntime = std::getenv("PULSE_RUNTIME_PATH");
     return p;
 }
 
@@ -63,9 +64,16 @@ bool soundDevicePresent(const SoundPlaces& p)
 {
     if (p.pulseServer && *p.pulseServer)
         return true;
-    return hasCard(p.devSnd) || exists(p.runtimeDir, "pulse/native") || exists(p.runtimeDir, "pipewire-0")
+    return hasCard(p.devSnd) || pulseServerAnnounced(p) || exists(p.runtimeDir, "pipewire-0")
            || exists(p.home, ".asoundrc") || exists(p.home, ".config/alsa/asoundrc")
            || (p.systemConfig && ::access(p.systemConfig, F_OK) == 0);
+}
+
+bool pulseServerAnnounced(const SoundPlaces& p)
+{
+    if (p.pulseServer && *p.pulseServer)
+        return true;
+    return p.pulseRuntime && *p.pulseRuntime ? exists(p.pulseRuntime, "native") : exists(p.runtimeDir, "pulse/native");
 }
 
 bool soundDevicePresent(const char* device)

@@ -11,12 +11,16 @@ struct SoundPlaces {
     const char* runtimeDir = nullptr;    // XDG_RUNTIME_DIR
     const char* home = nullptr;          // HOME
     const char* pulseServer = nullptr;   // PULSE_SERVER
+    const char* pulseRuntime = nullptr;  // PULSE_RUNTIME_PATH, where the server's socket is when set
     const char* systemConfig = "/etc/asound.conf";
 
     static SoundPlaces fromEnvironment();
 };
 
 bool soundDevicePresent(const SoundPlaces& places);
+// Whether a server speaking the pulse protocol is announced: named, or its
+// socket there (PulseAudio's own, or PipeWire's pulse server).
+bool pulseServerAnnounced(const SoundPlaces& places);
 // The system's places; device is the ALSA name the mixer would attach to.
 bool soundDevicePresent(const char* device);
 

@@ -6,6 +6,7 @@
 #include <alsa/asoundlib.h>
 #include <algorithm>
 #include <alloca.h>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 
@@ -42,6 +43,19 @@ struct Alsa {
     DORVANE_ALSA_FN(snd_mixer_selem_get_playback_volume);
     DORVANE_ALSA_FN(snd_mixer_selem_set_playback_volume);
     DORVANE_ALSA_FN(snd_mixer_selem_set_playback_volume_all);
+    DORVANE_ALSA_FN(snd_mixer_get_hctl);
+    DORVANE_ALSA_FN(snd_hctl_find_elem);
+    DORVANE_ALSA_FN(snd_hctl_elem_read);
+    DORVANE_ALSA_FN(snd_hctl_elem_write);
+    DORVANE_ALSA_FN(snd_hctl_elem_info);
+    DORVANE_ALSA_FN(snd_ctl_elem_id_sizeof);
+    DORVANE_ALSA_FN(snd_ctl_elem_id_set_interface);
+    DORVANE_ALSA_FN(snd_ctl_elem_id_set_name);
+    DORVANE_ALSA_FN(snd_ctl_elem_value_sizeof);
+    DORVANE_ALSA_FN(snd_ctl_elem_value_get_integer);
+    DORVANE_ALSA_FN(snd_ctl_elem_value_set_integer);
+    DORVANE_ALSA_FN(snd_ctl_elem_info_sizeof);
+    DORVANE_ALSA_FN(snd_ctl_elem_info_get_count);
 #undef DORVANE_ALSA_FN
 
     bool load()
@@ -71,6 +85,19 @@ struct Alsa {
         DORVANE_ALSA_GET(snd_mixer_selem_get_playback_volume);
         DORVANE_ALSA_GET(snd_mixer_selem_set_playback_volume);
         DORVANE_ALSA_GET(snd_mixer_selem_set_playback_volume_all);
+        DORVANE_ALSA_GET(snd_mixer_get_hctl);
+        DORVANE_ALSA_GET(snd_hctl_find_elem);
+        DORVANE_ALSA_GET(snd_hctl_elem_read);
+        DORVANE_ALSA_GET(snd_hctl_elem_write);
+        DORVANE_ALSA_GET(snd_hctl_elem_info);
+        DORVANE_ALSA_GET(snd_ctl_elem_id_sizeof);
+        DORVANE_ALSA_GET(snd_ctl_elem_id_set_interface);
+        DORVANE_ALSA_GET(snd_ctl_elem_id_set_name);
+        DORVANE_ALSA_GET(snd_ctl_elem_value_sizeof);
+        DORVANE_ALSA_GET(snd_ctl_elem_value_get_integer);
+        DORVANE_ALSA_GET(snd_ctl_elem_value_set_integer);
+        DORVANE_ALSA_GET(snd_ctl_elem_info_sizeof);
+        DORVANE_ALSA_GET(snd_ctl_elem_info_get_count);
 #undef DORVANE_ALSA_GET
         if (!ok)
             return false;
@@ -87,13 +114,15 @@ Alsa& alsa()
     return *a;
 }
 
-class AlsaWaveOut final : public WaveOut {
+class AlsaMixerWaveOut final : public AlsaWaveOut {
 public:
-    explicit AlsaWaveOut(const char* device)
+    explicit AlsaMixerWaveOut(const char* device)
     {
         std::strncpy(m_device, device ? device : "default", sizeof m_device - 1);
     }
-    ~AlsaWaveOut() override { close(); }
+    ~AlsaMixerWaveOut() override { close(); }
+
+    bool isOpen() const override { return m_mixer != nullptr; }
 
     bool GetVolume(quint32* level) override
     {
@@ -104,6 +133,10 @@ public:
         if (!elem)
             return false;
         long left = 0, right = 0;
+        if (readControl(&left, &right)) {
+            *level = toLevel(left, min, max) | toLevel(right, min, max) << 16;
+            return true;
+        }
         if (m_alsa.snd_mixer_selem_get_playback_volume(elem, SND_MIXER_SCHN_FRONT_LEFT, &left) < 0) {
             close();
             return false;
@@ -126,6 +159,8 @@ public:
             return false;
         const long left = fromLevel(level & 0xFFFF, min, max);
         const long right = fromLevel(level >> 16, min, max);
+        if (writeControl(left, right))
+            return true;
         int err = 0;
         if (m_alsa.snd_mixer_selem_has_playback_channel(elem, SND_MIXER_SCHN_FRONT_RIGHT)) {
             // Other channels (rear, centre...) follow the louder side.
@@ -215,9 +250,10 @@ private:
                 close();
                 continue;
             }
-            snd_mixer_elem_t* elem = find("Master");
+            m_elemName = "Master";
+            snd_mixer_elem_t* elem = find(m_elemName);
             if (!elem)
-                elem = find("PCM");
+                elem = find(m_elemName = "PCM");
             if (!elem)
                 return nullptr;
             if (m_alsa.snd_mixer_selem_get_playback_volume_range(elem, min, max) < 0 || *max <= *min) {
@@ -227,6 +263,57 @@ private:
             return elem;
         }
         return nullptr;
+    }
+
+    // The control behind the element, read and written directly: a sound
+    // server's plugin may move it to another output (a new default) without
+    // an event, so the mixer's copy of the value can be stale.
+    snd_hctl_elem_t* control(unsigned* count)
+    {
+        snd_hctl_t* hctl = nullptr;
+        if (!m_elemName || m_alsa.snd_mixer_get_hctl(m_mixer, m_device, &hctl) < 0 || !hctl)
+            return nullptr;
+        char name[64];
+        std::snprintf(name, sizeof name, "%s Playback Volume", m_elemName);
+        auto* id = static_cast<snd_ctl_elem_id_t*>(alloca(m_alsa.snd_ctl_elem_id_sizeof()));
+        std::memset(id, 0, m_alsa.snd_ctl_elem_id_sizeof());
+        m_alsa.snd_ctl_elem_id_set_interface(id, SND_CTL_ELEM_IFACE_MIXER);
+        m_alsa.snd_ctl_elem_id_set_name(id, name);
+        snd_hctl_elem_t* elem = m_alsa.snd_hctl_find_elem(hctl, id);
+        auto* info = static_cast<snd_ctl_elem_info_t*>(alloca(m_alsa.snd_ctl_elem_info_sizeof()));
+        std::memset(info, 0, m_alsa.snd_ctl_elem_info_sizeof());
+        if (!elem || m_alsa.snd_hctl_elem_info(elem, info) < 0)
+            return nullptr;
+        *count = m_alsa.snd_ctl_elem_info_get_count(info);
+        return *count > 0 ? elem : nullptr;
+    }
+
+    bool readControl(long* left, long* right)
+    {
+        unsigned count = 0;
+        snd_hctl_elem_t* elem = control(&count);
+        if (!elem)
+            return false;
+        auto* value = static_cast<snd_ctl_elem_value_t*>(alloca(m_alsa.snd_ctl_elem_value_sizeof()));
+        std::memset(value, 0, m_alsa.snd_ctl_elem_value_sizeof());
+        if (m_alsa.snd_hctl_elem_read(elem, value) < 0)
+            return false;
+        *left = m_alsa.snd_ctl_elem_value_get_integer(value, 0);
+        *right = count > 1 ? m_alsa.snd_ctl_elem_value_get_integer(value, 1) : *left;
+        return true;
+    }
+
+    bool writeControl(long left, long right)
+    {
+        unsigned count = 0;
+        snd_hctl_elem_t* elem = control(&count);
+        if (!elem)
+            return false;
+        auto* value = static_cast<snd_ctl_elem_value_t*>(alloca(m_alsa.snd_ctl_elem_value_sizeof()));
+        std::memset(value, 0, m_alsa.snd_ctl_elem_value_sizeof());
+        for (unsigned i = 0; i < count; ++i)
+            m_alsa.snd_ctl_elem_value_set_integer(value, i, count == 1 ? std::max(left, right) : i == 0 ? left : i == 1 ? right : std::max(left, right));
+        return m_alsa.snd_hctl_elem_write(elem, value) >= 0;
     }
 
     snd_mixer_elem_t* find(const char* name)
@@ -243,13 +330,14 @@ private:
     Alsa& m_alsa = alsa();
     char m_device[128] = {};
     snd_mixer_t* m_mixer = nullptr;
+    const char* m_elemName = nullptr;   // the element found last
 };
 
 } // namespace
 
-std::unique_ptr<WaveOut> makeAlsaWaveOut(const char* device)
+std::unique_ptr<AlsaWaveOut> makeAlsaWaveOut(const char* device)
 {
-    return std::make_unique<AlsaWaveOut>(device);
+    return std::make_unique<AlsaMixerWaveOut>(device);
 }
 
 } // namespace platform

@@ -6,7 +6,12 @@
 
 namespace platform {
 
+class AlsaWaveOut : public WaveOut {
+public:
+    virtual bool isOpen() const = 0;   // a mixer is attached now
+};
+
 // device: the ALSA control name ("default" for the system's).
-std::unique_ptr<WaveOut> makeAlsaWaveOut(const char* device = "default");
+std::unique_ptr<AlsaWaveOut> makeAlsaWaveOut(const char* device = "default");
 
 } // namespace platform
