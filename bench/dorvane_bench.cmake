@@ -49,3 +49,14 @@ target_link_libraries(bench_floor PRIVATE Qt6::Widgets)
 add_executable(bench_startup_heap startup_heap.cpp)
 target_link_libraries(bench_startup_heap PRIVATE dorvane_core)
 
+
+if(DORVANE_PLATFORM STREQUAL "linux")
+  # The status pass with six volume rows while a sound device is announced
+  # but absent: loads and threads per pass.
+  dorvane_add_bench(bench_sound_absent
+    SOURCES sound_absent.cpp QtBenchMain.cpp ${_bench_alloc}
+    LIBS dorvane_core platform_audio)
+  dorvane_bench_alloc(bench_sound_absent)
+  set_target_properties(bench_sound_absent PROPERTIES ENABLE_EXPORTS ON)
+  target_link_libraries(bench_sound_absent PRIVATE ${CMAKE_DL_LIBS})
+endif()

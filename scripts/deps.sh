@@ -9,7 +9,7 @@
 set -eu
 build_pkgs="cmake g++ make pkg-config file dpkg-dev qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins libgl-dev libblkid-dev libasound2-dev libpulse-dev libxcb1-dev fonts-dejavu-core"
 run_pkgs="xvfb imagemagick x11-utils"
-test_pkgs="xvfb xauth x11-utils fluxbox xfwm4 openbox xdotool dbus-daemon fuse3 libfuse3-dev e2fsprogs pulseaudio pulseaudio-utils libasound2-plugins alsa-utils desktop-file-utils libglib2.0-bin appstream util-linux dbus build-essential debhelper lintian man-db gtk-update-icon-cache"
+test_pkgs="xvfb xauth x11-utils fluxbox xfwm4 openbox xdotool dbus-daemon fuse3 libfuse3-dev e2fsprogs pulseaudio pulseaudio-utils libasound2-plugins alsa-utils pipewire wireplumber pipewire-pulse desktop-file-utils libglib2.0-bin appstream util-linux dbus build-essential debhelper lintian man-db gtk-update-icon-cache"
 bench_pkgs="libbenchmark-dev xvfb x11-utils imagemagick util-linux"
 fresh_root_pkgs="mmdebstrap git ca-certificates util-linux"
 deb_pkgs="build-essential debhelper lintian mmdebstrap man-db util-linux"
@@ -21,11 +21,27 @@ case "${1:-test}" in
   deb) want="$build_pkgs $deb_pkgs" ;;
   *) echo "usage: scripts/deps.sh run|test|bench|fresh-root|deb" >&2; exit 2 ;;
 esac
+# pipewire-alsa conflicts with pulseaudio: for the sound tests its plugins
+# are unpacked where tests/audio looks for them, not installed.
+unpack_pipewire_alsa() {
+  [ "${1:-test}" = test ] || return 0
+  dpkg-query -W -f='${Status}' pipewire-alsa 2>/dev/null | grep -q "install ok installed" && return 0
+  dest="${DORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorvane}/pipewire-alsa"
+  [ -f "$dest/usr/share/alsa/alsa.conf.d/99-pipewire-default.conf" ] && return 0
+  version=$(dpkg-query -W -f='${Version}' libpipewire-0.3-0 2>/dev/null) || return 0
+  tmp=$(mktemp -d) || return 0
+  if (cd "$tmp" && apt-get download -qq "pipewire-alsa=$version" >/dev/null 2>&1); then
+    mkdir -p "$dest" && dpkg-deb -x "$tmp"/pipewire-alsa_*.deb "$dest"
+  else
+    echo "deps.sh: pipewire-alsa $version could not be fetched; its sound-test routes will be skipped" >&2
+  fi
+  rm -rf "$tmp"
+}
 missing=""
 for p in $want; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
+[ -z "$missing" ] && { unpack_pipewire_alsa "${1:-test}"; exit 0; }
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then
   sudo=""
@@ -40,3 +56,4 @@ fi
 lock="-o DPkg::Lock::Timeout=600"
 $sudo apt-get $lock update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get $lock install -y -qq --no-install-recommends $missing
+unpack_pipewire_alsa "${1:-test}"
