@@ -2,7 +2,9 @@
 // null sink in the test's own runtime folder), and without any device.
 #include "platform/Audio.h"
 #include "platform/linux/SoundPresence.h"
+#include "platform/linux/SoundWatch.h"
 #include "platform/linux/WaveOutAlsa.h"
+#include "platform/linux/WaveOutPulse.h"
 
 #include <QtTest>
 #include <QProcess>
@@ -185,6 +187,78 @@ private slots:
         places.pulseServer = pulseServer ? "unix:/nowhere" : nullptr;
         places.systemConfig = etc.constData();
         QCOMPARE(platform::soundDevicePresent(places), present);
+    }
+
+    // Which changes wake a caller that waits for a device: only the entries
+    // that announce one, also in folders that did not exist at the start.
+    void watchedPlaces_data()
+    {
+        QTest::addColumn<QStringList>("before");   // made before the watch starts
+        QTest::addColumn<QStringList>("after");    // made while it waits
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("card") << QStringList{"dev/snd/"} << QStringList{"dev/snd/controlC0"} << true;
+        QTest::newRow("card, /dev/snd made later") << QStringList{"dev/"} << QStringList{"dev/snd/", "dev/snd/controlC2"} << true;
+        QTest::newRow("sequencer only") << QStringList{"dev/snd/"} << QStringList{"dev/snd/seq"} << false;
+        QTest::newRow("pulse socket") << QStringList{"run/pulse/"} << QStringList{"run/pulse/native"} << true;
+        QTest::newRow("pulse folder made later") << QStringList() << QStringList{"run/pulse/"} << true;
+        QTest::newRow("pulse pid file") << QStringList{"run/pulse/"} << QStringList{"run/pulse/pid"} << false;
+        QTest::newRow("pipewire socket") << QStringList() << QStringList{"run/pipewire-0"} << true;
+        QTest::newRow("user configuration") << QStringList() << QStringList{"home/.asoundrc"} << true;
+        QTest::newRow("other home file") << QStringList() << QStringList{"home/.bashrc", "run/bus"} << false;
+        QTest::newRow("system configuration") << QStringList() << QStringList{"etc/asound.conf"} << true;
+    }
+
+    void watchedPlaces()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(bool, changed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto make = [&](const QStringList& files) {
+            for (const QString& f : files) {
+                const QString path = dir.filePath(f);
+                QDir().mkpath(f.endsWith('/') ? path : QFileInfo(path).path());
+                if (!f.endsWith('/')) {
+                    QFile file(path);
+                    file.open(QIODevice::WriteOnly);
+                }
+            }
+        };
+        make({"run/", "home/", "etc/"});
+        make(before);
+        const QByteArray devSnd = QFile::encodeName(dir.filePath("dev/snd"));
+        const QByteArray run = QFile::encodeName(dir.filePath("run"));
+        const QByteArray home = QFile::encodeName(dir.filePath("home"));
+        const QByteArray etc = QFile::encodeName(dir.filePath("etc/asound.conf"));
+        platform::SoundPlaces places;
+        places.devSnd = devSnd.constData();
+        places.runtimeDir = run.constData();
+        places.home = home.constData();
+        places.systemConfig = etc.constData();
+        platform::SoundWatch watch(places);
+        QVERIFY(watch.descriptor() >= 0);
+        QVERIFY(watch.changed());    // the first call: try once
+        QVERIFY(!watch.changed());
+        make(after);
+        QCOMPARE(watch.changed(), changed);
+        QVERIFY(!watch.changed());   // told once
+    }
+
+    // The server's scale ends at 0x10000: full reads 100, and what a row
+    // writes reads back as the same row position, never one below.
+    void pulseLevels()
+    {
+        QCOMPARE(platform::pulseToLevel(0x10000), 65535u);
+        QCOMPARE(platform::pulseToLevel(0x18000), 65535u);   // above 100 %
+        QCOMPARE(platform::pulseToLevel(0), 0u);
+        QCOMPARE(platform::levelToPulse(0), 0u);
+        QCOMPARE(platform::levelToPulse(65535), 0x10000u);
+        for (quint32 step = 0; step <= 100; ++step) {
+            const quint32 level = step * 655;
+            const quint32 back = platform::pulseToLevel(platform::levelToPulse(level));
+            QVERIFY2(back >= level && back / 655 == step, qPrintable(QString::number(step)));
+        }
     }
 
     void setAndReadBack()
