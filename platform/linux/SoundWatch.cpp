@@ -43,6 +43,19 @@ const char* baseOf(const std::string& path)
     return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
+// "unix:/run/x/native" or "/run/x/native", the first of a list of servers;
+// empty for a network server.
+std::string unixSocketOf(const char* servers)
+{
+    if (!servers)
+        return {};
+    std::string first(servers);
+    first = first.substr(0, first.find(' '));
+    if (first.rfind("unix:", 0) == 0)
+        first.erase(0, 5);
+    return !first.empty() && first[0] == '/' ? first : std::string();
+}
+
 } // namespace
 
 SoundWatch::SoundWatch(const SoundPlaces& p)
@@ -60,12 +73,12 @@ SoundWatch::SoundWatch(const SoundPlaces& p)
     m_places[5] = {parentOf(system), {}, {baseOf(system), nullptr}};
     m_systemName = baseOf(system);
     m_places[5].names[0] = m_systemName.c_str();
-
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0)
-        return;
-    for (Place& place : m_places)
-        watch(place);
+    // A server named by its socket: the folder it is made in.
+    const std::string server = unixSocketOf(p.pulseServer);
+    if (!server.empty()) {
+        m_serverName = baseOf(server);
+        m_places[6] = {parentOf(server), {}, {m_serverName.c_str(), nullptr}};
+    }
 }
 
 SoundWatch::~SoundWatch()
@@ -100,6 +113,10 @@ bool SoundWatch::changed()
     if (m_first) {
         m_first = false;
         m_lastPoll = nowMs();
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            for (Place& place : m_places)
+                watch(place);
         return true;
     }
     if (m_fd < 0) {

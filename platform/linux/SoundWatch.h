@@ -18,10 +18,12 @@ public:
     SoundWatch(const SoundWatch&) = delete;
     SoundWatch& operator=(const SoundWatch&) = delete;
 
-    // Whether a place changed since the last call; true at the first call.
-    // Without inotify, true at most every few seconds.
+    // Whether a place changed since the last call; true at the first call,
+    // which also starts watching. Without inotify, true at most every few
+    // seconds.
     bool changed();
-    // Readable when changed() may have news (-1 without inotify).
+    // Readable when changed() may have news (-1 before the first call and
+    // without inotify).
     int descriptor() const { return m_fd; }
 
 private:
@@ -35,8 +37,9 @@ private:
     void watch(Place& p);
     bool matters(const Place& p, const char* name) const;
 
-    Place m_places[6];
+    Place m_places[7];
     std::string m_systemName;
+    std::string m_serverName;
     int m_fd = -1;
     bool m_first = true;
     long long m_lastPoll = 0;   // without inotify, in ms

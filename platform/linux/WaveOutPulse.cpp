@@ -94,8 +94,8 @@ long long nowMs()
 // never wait.
 constexpr auto FirstAnswer = std::chrono::milliseconds(300);
 // Reconnection: soon after one of the server's places changed (its socket
-// may be there a moment before it listens), else now and then for servers
-// no local file announces.
+// may be there a moment before it listens), else now and then for a network
+// server or a socket left behind.
 constexpr int RetrySoonMs = 250;
 constexpr int RetryLaterMs = 5000;
 constexpr int RetryNoWatchMs = 1000;
@@ -157,7 +157,7 @@ public:
         if (!m_loop)
             return false;
         m_api = m_pa.pa_threaded_mainloop_get_api(m_loop);
-        m_watch.changed();   // the first call only says "try"
+        m_watch.changed();   // starts watching; the first call only says "try"
         if (m_watch.descriptor() >= 0)
             m_watchIo = m_api->io_new(m_api, m_watch.descriptor(), PA_IO_EVENT_INPUT, onWatch, this);
         connect();

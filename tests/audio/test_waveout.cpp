@@ -206,6 +206,8 @@ private slots:
         QTest::newRow("user configuration") << QStringList() << QStringList{"home/.asoundrc"} << true;
         QTest::newRow("other home file") << QStringList() << QStringList{"home/.bashrc", "run/bus"} << false;
         QTest::newRow("system configuration") << QStringList() << QStringList{"etc/asound.conf"} << true;
+        QTest::newRow("named server's socket") << QStringList{"srv/"} << QStringList{"srv/socket"} << true;
+        QTest::newRow("beside the named socket") << QStringList{"srv/"} << QStringList{"srv/other"} << false;
     }
 
     void watchedPlaces()
@@ -231,14 +233,17 @@ private slots:
         const QByteArray run = QFile::encodeName(dir.filePath("run"));
         const QByteArray home = QFile::encodeName(dir.filePath("home"));
         const QByteArray etc = QFile::encodeName(dir.filePath("etc/asound.conf"));
+        const QByteArray server = "unix:" + QFile::encodeName(dir.filePath("srv/socket")) + " tcp:elsewhere";
         platform::SoundPlaces places;
         places.devSnd = devSnd.constData();
         places.runtimeDir = run.constData();
         places.home = home.constData();
         places.systemConfig = etc.constData();
+        places.pulseServer = server.constData();
         platform::SoundWatch watch(places);
+        QCOMPARE(watch.descriptor(), -1);   // nothing watched before it is asked
+        QVERIFY(watch.changed());           // the first call: try once
         QVERIFY(watch.descriptor() >= 0);
-        QVERIFY(watch.changed());    // the first call: try once
         QVERIFY(!watch.changed());
         make(after);
         QCOMPARE(watch.changed(), changed);
