@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/WaveOutSystem.h"
 
+#include "platform/common/DrivesQuery.h"
 #include "platform/linux/SoundWatch.h"
 #include "platform/linux/WaveOutAlsa.h"
 #include "platform/linux/WaveOutPulse.h"
@@ -9,35 +10,72 @@ namespace platform {
 
 namespace {
 
+// A mixer call that takes longer than this is left to its worker: a sound
+// server's ALSA plugin may wait without end for a server that hangs.
+constexpr std::chrono::milliseconds AlsaTimeout(200);
+
+struct AlsaAnswer {
+    bool ok = false;
+    quint32 level = 0;
+    bool open = false;   // a mixer is attached after the call
+};
+
 class SystemWaveOut final : public WaveOut {
 public:
-    explicit SystemWaveOut(const SoundPlaces& places) : m_places(places), m_watch(places), m_alsa(makeAlsaWaveOut("default")) {}
+    explicit SystemWaveOut(const SoundPlaces& places)
+        : m_places(places), m_watch(places), m_alsa(makeAlsaWaveOut("default")), m_slot(std::make_shared<QuerySlot>())
+    {
+    }
 
     bool GetVolume(quint32* level) override
     {
-        WaveOut* out = backend();
-        const bool ok = out && out->GetVolume(level);
-        settle(out);
-        return ok;
+        if (!level)
+            return false;
+        if (WaveOut* pulse = choose())
+            return pulse->GetVolume(level);
+        if (!m_tryAlsa)
+            return false;
+        const std::shared_ptr<AlsaWaveOut> alsa = m_alsa;
+        const AlsaAnswer a = alsaCall([alsa] {
+            AlsaAnswer r;
+            r.ok = alsa->GetVolume(&r.level);
+            r.open = alsa->isOpen();
+            return r;
+        });
+        if (a.ok)
+            *level = a.level;
+        return a.ok;
     }
 
     bool SetVolume(quint32 level) override
     {
-        WaveOut* out = backend();
-        const bool ok = out && out->SetVolume(level);
-        settle(out);
-        return ok;
+        if (WaveOut* pulse = choose())
+            return pulse->SetVolume(level);
+        if (!m_tryAlsa)
+            return false;
+        const std::shared_ptr<AlsaWaveOut> alsa = m_alsa;
+        return alsaCall([alsa, level] {
+                   AlsaAnswer r;
+                   r.ok = alsa->SetVolume(level);
+                   r.open = alsa->isOpen();
+                   return r;
+               })
+            .ok;
     }
 
 private:
-    // The server's client keeps its own connection from its first use on;
-    // the ALSA mixer, once attached, until an error.
-    WaveOut* backend()
+    // The server's client once a pulse server is announced; it keeps its own
+    // connection from then on. Otherwise sets m_tryAlsa: the ALSA mixer is
+    // open, or may be opened because nothing failed yet or a place changed.
+    WaveOut* choose()
     {
+        m_tryAlsa = false;
         if (m_pulse)
             return m_pulse.get();
-        if (m_alsa->isOpen())
-            return m_alsa.get();
+        if (m_alsaOpen) {
+            m_tryAlsa = true;
+            return nullptr;
+        }
         if (m_waiting && !m_watch.changed())
             return nullptr;
         if (!m_noPulse && pulseServerAnnounced(m_places)) {
@@ -46,21 +84,32 @@ private:
                 return m_pulse.get();
             m_noPulse = true;
         }
-        return m_alsa.get();
+        // Nothing that could answer: no worker is asked.
+        m_waiting = !soundDevicePresent(m_places);
+        m_tryAlsa = !m_waiting;
+        return nullptr;
     }
 
-    // An ALSA call that leaves no mixer open (none could be attached, or an
-    // open one failed and its one reopening too) waits for a change.
-    void settle(WaveOut* out)
+    // On a worker, waited for a bounded time. A call that leaves no mixer
+    // open (none could be attached, or an open one failed and its one
+    // reopening too) waits for a change. One that overran counts as open:
+    // later calls fail at once while it runs, and the first after it tells.
+    template <class F>
+    AlsaAnswer alsaCall(F f)
     {
-        if (out == m_alsa.get())
-            m_waiting = !m_alsa->isOpen();
+        const std::optional<AlsaAnswer> a = runBounded<AlsaAnswer>(m_slot, f, AlsaTimeout);
+        m_alsaOpen = a ? a->open : true;
+        m_waiting = !m_alsaOpen;
+        return a ? *a : AlsaAnswer{};
     }
 
     SoundPlaces m_places;
     SoundWatch m_watch;
-    std::unique_ptr<AlsaWaveOut> m_alsa;
+    std::shared_ptr<AlsaWaveOut> m_alsa;   // shared with a call that overran
+    std::shared_ptr<QuerySlot> m_slot;
     std::unique_ptr<WaveOut> m_pulse;
+    bool m_alsaOpen = false;
+    bool m_tryAlsa = false;
     bool m_waiting = false;
     bool m_noPulse = false;
 };

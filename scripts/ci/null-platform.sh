@@ -14,16 +14,16 @@ cmake --build "$build" -j"$jobs" --target dorvane gaugedemo rixlib
 status=0
 for bin in "$build/bin/dorvane" "$build/bin/gaugedemo" "$build/lib/librixlib.so"; do
   needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-  bad=$(printf '%s\n' "$needed" | grep -E '^lib(blkid|asound|xcb)' || true)
+  bad=$(printf '%s\n' "$needed" | grep -E '^lib(blkid|asound|pulse|xcb)' || true)
   if [ -n "$bad" ]; then
     echo "null platform: $bin links $(echo $bad)" >&2
     status=1
   fi
   # Loaded at run time on Linux: the null platform must not even name them.
-  if grep -aqE 'libblkid\.so|libasound\.so' "$bin"; then
+  if grep -aqE 'libblkid\.so|libasound\.so|libpulse\.so' "$bin"; then
     echo "null platform: $bin opens a Linux library at run time" >&2
     status=1
   fi
 done
-[ "$status" -eq 0 ] && echo "null platform: dorvane, gaugedemo and rixlib link no libblkid, ALSA or xcb"
+[ "$status" -eq 0 ] && echo "null platform: dorvane, gaugedemo and rixlib link no libblkid, ALSA, libpulse or xcb"
 exit "$status"

@@ -77,10 +77,9 @@ public:
         m_procs.clear();
     }
 
-    // The process that answers the pulse protocol.
-    qint64 pulsePid() const { return m_procs.empty() ? 0 : m_procs.back()->processId(); }
-    void pause() { ::kill(pid_t(pulsePid()), SIGSTOP); }
-    void resume() { ::kill(pid_t(pulsePid()), SIGCONT); }
+    // Every server process stops answering, and goes on again.
+    void pause() { signalAll(SIGSTOP); }
+    void resume() { signalAll(SIGCONT); }
 
     // Two null sinks at the given levels, the first the default.
     bool addSinks(int percentA = 40, int percentB = 80)
@@ -183,6 +182,13 @@ private:
         }
         stop();
         return false;
+    }
+
+    void signalAll(int sig)
+    {
+        for (const auto& p : m_procs)
+            if (p->state() != QProcess::NotRunning)
+                ::kill(pid_t(p->processId()), sig);
     }
 
     static void stopProcess(std::unique_ptr<QProcess>& p)

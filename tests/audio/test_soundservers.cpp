@@ -215,7 +215,8 @@ private slots:
     }
 
     // A server that stops answering (SIGSTOP): the window's passes and a
-    // drag go on without waiting for it; the drag lands once it runs again.
+    // drag go on without waiting for it, and so does a program started
+    // meanwhile; the drag lands once the server runs again.
     void stoppedServer_data() { routes_data(); }
     void stoppedServer()
     {
@@ -251,14 +252,21 @@ private slots:
             QTest::qWait(1500);            // the next pass, a full interval later
             p.Timer1s();
             beat.stop();
-            lab->resume();
             QVERIFY2(longest < 1000, qPrintable(QString("the window stood still for %1 ms").arg(longest)));
             QCOMPARE(wav->value(), 20);
         }
         platform::setWaveOut(nullptr);
+        // A program that starts now: its first read gives up in a bounded time.
+        const auto late = open(route);
+        QElapsedTimer first;
+        first.start();
+        position(*late);
+        QVERIFY2(first.elapsed() < 1000, qPrintable(QString("the first read took %1 ms").arg(first.elapsed())));
+        lab->resume();
         QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 20), 5000);
         QVERIFY(lab->pactl({"set-sink-volume", "a", "60%"}));
         QTRY_COMPARE_WITH_TIMEOUT(position(*out), 60, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*late), 60, 3000);
     }
 };
 

@@ -43,7 +43,7 @@ librixlib-dev libdevel
 LIST
 
 # What each package has to depend on: the linked libraries (found by
-# dpkg-shlibdeps), the sound library and the label reader that Dorvane
+# dpkg-shlibdeps), the sound libraries and the label reader that Dorvane
 # loads only when needed, and for the -dev package the very library build
 # and Qt's own development files that the CMake package asks for.
 while read -r p needs; do
@@ -53,7 +53,7 @@ while read -r p needs; do
         echo "$d" | grep -qx -e "$n" -e "${n}t64" || fail "$p: Depends lacks $n: $(field $p Depends)"
     done
 done <<LIST
-dorvane libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libasound2 libblkid1 libxcb1 libc6 libstdc++6 librixlib1
+dorvane libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libasound2 libpulse0 libblkid1 libxcb1 libc6 libstdc++6 librixlib1
 librixlib1 libqt6core6 libqt6widgets6 libc6 libstdc++6
 librixlib-dev librixlib1 qt6-base-dev
 LIST
