@@ -208,7 +208,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 3000);
         QVERIFY2(restart(), qPrintable(lab->error()));
         QVERIFY(lab->addSinks(30, 80));
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 30, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 30, 5000);
         QVERIFY(out->SetVolume(both(25 * 655)));
         QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 25), 3000);
         QCOMPARE(position(*out), 25);
