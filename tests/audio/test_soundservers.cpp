@@ -121,6 +121,9 @@ class TestSoundServers : public QObject {
 private slots:
     void initTestCase()
     {
+        // Only the test's own servers, never the session's.
+        for (const char* v : {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR", "ALSA_CONFIG_PATH"})
+            qunsetenv(v);
         const QByteArray server = qgetenv("DORVANE_SOUND_SERVER");
         lab = std::make_unique<SoundLab>(server == "pipewire" ? SoundLab::PipeWire : SoundLab::PulseAudio);
         hidden = QFile::encodeName(QDir::tempPath()) + "/dorvane-no-pulse-here";

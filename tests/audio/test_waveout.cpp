@@ -107,6 +107,9 @@ class TestWaveOut : public QObject {
 private slots:
     void initTestCase()
     {
+        // Only the test's own server, never the session's.
+        for (const char* v : {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "ALSA_CONFIG_PATH"})
+            qunsetenv(v);
         // Send the default device to the server explicitly, beside the
         // system's own rule that does so when a server runs.
         QFile rc(QDir::homePath() + "/.asoundrc");
