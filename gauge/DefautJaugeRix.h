@@ -89,11 +89,18 @@ public:
     QSize sizeHint() const override;
 
     // Mouse events; an empty handler is unbound. Each handler runs before the
-    // signal of the same event.
-    std::function<void(TDefautJaugeRix* sender)> OnClick, OnDblClick;
-    std::function<void(TDefautJaugeRix* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y)>
-        OnMouseDown, OnMouseUp;
-    std::function<void(TDefautJaugeRix* sender, Qt::MouseButtons shift, int x, int y)> OnMouseMove;
+    // signal of the same event. The handlers are kept behind the private
+    // pointer and assigned through their accessor:
+    //   gauge->OnClick() = [](TDefautJaugeRix* sender) { ... };
+    using TNotifyEvent = std::function<void(TDefautJaugeRix* sender)>;
+    using TMouseEvent =
+        std::function<void(TDefautJaugeRix* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y)>;
+    using TMouseMoveEvent = std::function<void(TDefautJaugeRix* sender, Qt::MouseButtons shift, int x, int y)>;
+    TNotifyEvent& OnClick();
+    TNotifyEvent& OnDblClick();
+    TMouseEvent& OnMouseDown();
+    TMouseEvent& OnMouseUp();
+    TMouseMoveEvent& OnMouseMove();
 
 signals:
     void clicked();

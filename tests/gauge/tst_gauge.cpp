@@ -498,16 +498,16 @@ void TestGauge::mouseHandlers()
     QStringList log;
     QTest::mouseMove(g, QPoint(10, 10)); // unbound handlers are fine
     QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 10));
-    g->OnMouseDown = [&](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
+    g->OnMouseDown() = [&](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
         QCOMPARE(s, g);
         log << QStringLiteral("down %1 %2,%3").arg(int(b)).arg(x).arg(y);
     };
-    g->OnMouseUp = [&](TDefautJaugeRix*, Qt::MouseButton b, Qt::MouseButtons, int, int) {
+    g->OnMouseUp() = [&](TDefautJaugeRix*, Qt::MouseButton b, Qt::MouseButtons, int, int) {
         log << QStringLiteral("up %1").arg(int(b));
     };
-    g->OnClick = [&](TDefautJaugeRix*) { log << "click"; };
-    g->OnDblClick = [&](TDefautJaugeRix*) { log << "dblclick"; };
-    g->OnMouseMove = [&](TDefautJaugeRix*, Qt::MouseButtons, int x, int y) {
+    g->OnClick() = [&](TDefautJaugeRix*) { log << "click"; };
+    g->OnDblClick() = [&](TDefautJaugeRix*) { log << "dblclick"; };
+    g->OnMouseMove() = [&](TDefautJaugeRix*, Qt::MouseButtons, int x, int y) {
         log << QStringLiteral("move %1,%2").arg(x).arg(y);
     };
     QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 12));
@@ -521,7 +521,7 @@ void TestGauge::mouseHandlers()
     log.clear();
     QTest::mouseMove(g, QPoint(30, 20));
     QVERIFY(log.contains("move 30,20"));
-    g->OnMouseMove = nullptr;
+    g->OnMouseMove() = nullptr;
     log.clear();
     QTest::mouseMove(g, QPoint(31, 21));
     QVERIFY(log.isEmpty());
@@ -535,11 +535,11 @@ void TestGauge::signalsFollowTheHandlers()
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     QStringList log;
-    g->OnMouseDown = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseDown"; };
-    g->OnClick = [&](TDefautJaugeRix*) { log << "OnClick"; };
-    g->OnDblClick = [&](TDefautJaugeRix*) { log << "OnDblClick"; };
-    g->OnMouseUp = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseUp"; };
-    g->OnMouseMove = [&](TDefautJaugeRix*, Qt::MouseButtons, int, int) { log << "OnMouseMove"; };
+    g->OnMouseDown() = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseDown"; };
+    g->OnClick() = [&](TDefautJaugeRix*) { log << "OnClick"; };
+    g->OnDblClick() = [&](TDefautJaugeRix*) { log << "OnDblClick"; };
+    g->OnMouseUp() = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseUp"; };
+    g->OnMouseMove() = [&](TDefautJaugeRix*, Qt::MouseButtons, int, int) { log << "OnMouseMove"; };
     connect(g, &TDefautJaugeRix::mousePressed, this, [&](Qt::MouseButton b, Qt::MouseButtons, const QPoint& pos) {
         log << QStringLiteral("mousePressed %1 %2,%3").arg(int(b)).arg(pos.x()).arg(pos.y());
     });
@@ -574,9 +574,9 @@ void TestGauge::signalsFollowTheHandlers()
     }
 
     // The signals come without any handler bound too.
-    g->OnClick = nullptr;
-    g->OnMouseDown = nullptr;
-    g->OnMouseUp = nullptr;
+    g->OnClick() = nullptr;
+    g->OnMouseDown() = nullptr;
+    g->OnMouseUp() = nullptr;
     log.clear();
     QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 12));
     QCOMPARE(log, (QStringList{"mousePressed 1 10,12", "clicked", "mouseReleased 1"}));
@@ -585,7 +585,8 @@ void TestGauge::signalsFollowTheHandlers()
 void TestGauge::handlerMayFreeTheGauge()
 {
     // A handler that rebuilds its window frees the gauge it was called from:
-    // nothing may touch the gauge after that.
+    // nothing may touch the gauge after that, and the handler itself still
+    // runs (its second call reads its own capture after the gauge is gone).
     QWidget parent;
     parent.resize(200, 100);
     parent.show();
@@ -593,13 +594,13 @@ void TestGauge::handlerMayFreeTheGauge()
     using Bind = std::function<void(TDefautJaugeRix*, std::function<void()>)>;
     const std::vector<std::pair<const char*, Bind>> handlers = {
         {"OnMouseDown", [](TDefautJaugeRix* g, std::function<void()> free) {
-             g->OnMouseDown = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); };
+             g->OnMouseDown() = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); free(); };
          }},
         {"OnClick", [](TDefautJaugeRix* g, std::function<void()> free) {
-             g->OnClick = [free](TDefautJaugeRix*) { free(); };
+             g->OnClick() = [free](TDefautJaugeRix*) { free(); free(); };
          }},
         {"OnMouseUp", [](TDefautJaugeRix* g, std::function<void()> free) {
-             g->OnMouseUp = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); };
+             g->OnMouseUp() = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); free(); };
          }},
     };
     for (const auto& [name, bind] : handlers) {
