@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <cmath>
 
+using namespace rixlib;
+
 namespace {
 
 class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface
@@ -163,9 +165,36 @@ TDefautJaugeRix::TMouseEvent& TDefautJaugeRix::OnMouseDown() { return d->OnMouse
 TDefautJaugeRix::TMouseEvent& TDefautJaugeRix::OnMouseUp() { return d->OnMouseUp; }
 TDefautJaugeRix::TMouseMoveEvent& TDefautJaugeRix::OnMouseMove() { return d->OnMouseMove; }
 
+// The paint's fixed places: texts from x = 22, the well's sides 4 pixels in,
+// the bar from row 24 to 4 rows above the bottom.
+QSize TDefautJaugeRix::minimumSizeHint() const
+{
+    const QFontMetrics fm(font(), this);
+    return QSize(qMax(22 + 4, 10 + fm.horizontalAdvance(QStringLiteral("100%"))), 28 + fm.height());
+}
+
 QSize TDefautJaugeRix::sizeHint() const
 {
-    return QSize(110, 40);
+    const QFontMetrics fm(font(), this);
+    return QSize(22 + 17 * fm.averageCharWidth() + 4, 30 + fm.height()).expandedTo(minimumSizeHint());
+}
+
+// A new palette, style or font repaints the gauge, and the last two give it
+// new size hints.
+void TDefautJaugeRix::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        updateGeometry();
+        [[fallthrough]];
+    case QEvent::PaletteChange:
+        update();
+        break;
+    default:
+        break;
+    }
 }
 
 void TDefautJaugeRix::SetIcone(const QPixmap& icon)

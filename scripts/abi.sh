@@ -49,7 +49,10 @@ rc=0
 abidiff --no-added-syms "$dir/librixlib.abi" "$lib" || rc=$?
 # abidiff's status is a bit set: 1 error, 2 usage, 4 a change, 8 an
 # incompatible change. Additions are not counted (--no-added-syms); any other
-# change fails, since abidiff marks a class that grows as a change only.
+# change fails, since abidiff marks a class that grows as a change only. It
+# also counts a new override of a virtual of QWidget as a change, although
+# the table of virtuals keeps its layout: such a release checks that by hand
+# and takes a new baseline.
 if [ $((rc & 3)) -ne 0 ]; then
     echo "abi: abidiff failed (status $rc)" >&2
     exit 1
