@@ -13,7 +13,7 @@ if(NOT ROOT)
   message(FATAL_ERROR "CheckLayers: ROOT not set")
 endif()
 if(NOT SCAN)
-  set(SCAN main settings measure gauge platform demo)
+  set(SCAN main settings measure gauge platform demo tests)
 endif()
 set(_roots "${ROOT}" "${ROOT}/gauge")
 
