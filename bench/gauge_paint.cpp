@@ -23,7 +23,7 @@ void Paint(benchmark::State& state)
     gauge.SetCapa(QStringLiteral("232,9 Go"));
     gauge.SetMax(100);
     gauge.SetPosition(63);
-    gauge.SetCoulBarre(clLime);
+    gauge.SetCoulBarre(rixlib::clLime);
     gauge.SetBitmap(ShadingTexture(3));
     gauge.SetTexture(texture);
     gauge.SetPourcent(percent);

@@ -1,30 +1,97 @@
-# cmake -DROOT=<source root> -P CheckLayers.cmake
-# Fails when a lower folder includes a higher one: measure/ may include
-# neither settings/ nor main/, settings/ may not include main/, the platform
-# layer none of the three (and its shared pieces nothing of the Linux port),
-# and the gauge library nothing of the program.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# cmake -DROOT=<source root> [-DSCAN=<folders>] -P CheckLayers.cmake
+# Fails on an include against the layering. Each include is resolved as the
+# compiler does: a quoted name first beside the including file, then, like
+# an angled one, in the include roots (the source root and gauge/); a name
+# found nowhere in the tree is a system or Qt header and passes.
+#  - main -> settings -> measure -> gauge, platform: no include runs upward,
+#    and gauge/ includes nothing of the program or the platform layer;
+#  - a port's folder (platform/<port>/: every folder of platform/ but
+#    common/ and posix/) is included only from that folder and from
+#    tests/<port>/.
 if(NOT ROOT)
   message(FATAL_ERROR "CheckLayers: ROOT not set")
 endif()
-set(_rules "measure:settings;measure:main;settings:main"
-           "platform:measure;platform:settings;platform:main"
-           "gauge:platform;gauge:measure;gauge:settings;gauge:main"
-           "platform/common:platform/linux;platform/posix:platform/linux;platform/null:platform/linux")
+if(NOT SCAN)
+  set(SCAN main settings measure gauge platform demo tests)
+endif()
+set(_roots "${ROOT}" "${ROOT}/gauge")
+
+file(GLOB _entries LIST_DIRECTORIES true RELATIVE "${ROOT}/platform" "${ROOT}/platform/*")
+set(_ports "")
+foreach(_e IN LISTS _entries)
+  if(IS_DIRECTORY "${ROOT}/platform/${_e}" AND NOT _e MATCHES "^(common|posix)$")
+    list(APPEND _ports "${_e}")
+  endif()
+endforeach()
+
+# The layer of a path relative to ROOT, with its rank: a layer may include
+# only layers of a lower rank, and those of its own.
+function(_layer rel out_layer out_rank)
+  set(_l "")
+  set(_r 0)
+  if(rel MATCHES "^main/")
+    set(_l main)
+    set(_r 4)
+  elseif(rel MATCHES "^settings/")
+    set(_l settings)
+    set(_r 3)
+  elseif(rel MATCHES "^measure/")
+    set(_l measure)
+    set(_r 2)
+  elseif(rel MATCHES "^(gauge|platform)/")
+    set(_l ${CMAKE_MATCH_1})
+    set(_r 1)
+  endif()
+  set(${out_layer} "${_l}" PARENT_SCOPE)
+  set(${out_rank} ${_r} PARENT_SCOPE)
+endfunction()
+
 set(_bad "")
-foreach(_rule IN LISTS _rules)
-  string(REPLACE ":" ";" _pair "${_rule}")
-  list(GET _pair 0 _lower)
-  list(GET _pair 1 _upper)
-  file(GLOB_RECURSE _files "${ROOT}/${_lower}/*.h" "${ROOT}/${_lower}/*.cpp")
+foreach(_folder IN LISTS SCAN)
+  file(GLOB_RECURSE _files "${ROOT}/${_folder}/*.h" "${ROOT}/${_folder}/*.hpp"
+                           "${ROOT}/${_folder}/*.cpp" "${ROOT}/${_folder}/*.c")
   foreach(_f IN LISTS _files)
-    file(STRINGS "${_f}" _hits REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]${_upper}/")
-    foreach(_h IN LISTS _hits)
-      file(RELATIVE_PATH _rel "${ROOT}" "${_f}")
-      string(STRIP "${_h}" _h)
-      string(APPEND _bad "  ${_rel}: ${_h}\n")
+    file(RELATIVE_PATH _from "${ROOT}" "${_f}")
+    get_filename_component(_dir "${_f}" DIRECTORY)
+    _layer("${_from}" _from_layer _from_rank)
+    file(STRINGS "${_f}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
+    foreach(_line IN LISTS _lines)
+      string(REGEX MATCH "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]" _m "${_line}")
+      set(_quote "${CMAKE_MATCH_1}")
+      set(_name "${CMAKE_MATCH_2}")
+      set(_places ${_roots})
+      if(_quote STREQUAL "\"")
+        list(PREPEND _places "${_dir}")
+      endif()
+      set(_to "")
+      foreach(_p IN LISTS _places)
+        cmake_path(SET _cand NORMALIZE "${_p}/${_name}")
+        if(EXISTS "${_cand}" AND NOT IS_DIRECTORY "${_cand}")
+          file(RELATIVE_PATH _to "${ROOT}" "${_cand}")
+          break()
+        endif()
+      endforeach()
+      if(NOT _to OR _to MATCHES "^\\.\\./")
+        continue()
+      endif()
+      string(STRIP "${_line}" _shown)
+      _layer("${_to}" _to_layer _to_rank)
+      if(_from_layer AND _to_layer AND NOT _from_layer STREQUAL _to_layer)
+        # Within the lowest rank, platform/ may use gauge/ but not the reverse.
+        if(_to_rank GREATER _from_rank OR (_from_rank EQUAL 1 AND NOT _to_layer STREQUAL "gauge"))
+          string(APPEND _bad "  ${_from}: ${_shown} (${_to}: ${_from_layer} may not use ${_to_layer})\n")
+          continue()
+        endif()
+      endif()
+      foreach(_port IN LISTS _ports)
+        if(_to MATCHES "^platform/${_port}/" AND NOT _from MATCHES "^(platform|tests)/${_port}/")
+          string(APPEND _bad "  ${_from}: ${_shown} (${_to}: only platform/${_port}/ and tests/${_port}/ may include the ${_port} port)\n")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endforeach()
 if(_bad)
-  message(FATAL_ERROR "Include against the layering (main -> settings -> measure -> gauge, platform):\n${_bad}")
+  message(FATAL_ERROR "Include against the layering (main -> settings -> measure -> gauge, platform; a port only from itself):\n${_bad}")
 endif()

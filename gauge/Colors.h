@@ -2,9 +2,14 @@
 // Colour values as the rest of the program stores them: 0x00BBGGRR, red in
 // the low byte. Values with the top bit set name a system colour by index and
 // are resolved through a widget's palette when drawn.
+// The names live in namespace rixlib, so that a program using the library
+// keeps its global namespace; Dorvane takes them unqualified through
+// gauge/ColorNames.h.
 #include <QColor>
 #include <QPalette>
 #include <QtGlobal>
+
+namespace rixlib {
 
 using TColor = quint32;
 
@@ -84,3 +89,5 @@ inline TColor QColorToColor(const QColor& c)
     const QRgb rgb = c.rgb();
     return TColor(qRed(rgb)) | (TColor(qGreen(rgb)) << 8) | (TColor(qBlue(rgb)) << 16);
 }
+
+} // namespace rixlib

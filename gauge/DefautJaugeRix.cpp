@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <cmath>
 
+using namespace rixlib;
+
 namespace {
 
 class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface
@@ -116,7 +118,14 @@ public:
     TColor FontColor = clBlack;
     bool FollowPalette = false;
     bool Clicked = false;
+    TDefautJaugeRix::TNotifyEvent OnClick, OnDblClick;
+    TDefautJaugeRix::TMouseEvent OnMouseDown, OnMouseUp;
+    TDefautJaugeRix::TMouseMoveEvent OnMouseMove;
 };
+
+// The promise of the header: all state is behind the pointer, so the class
+// keeps its size whatever a later release adds.
+static_assert(sizeof(TDefautJaugeRix) == sizeof(QWidget) + sizeof(void*));
 
 TDefautJaugeRix::TDefautJaugeRix(QWidget* AOwner)
     : QWidget(AOwner)
@@ -150,10 +159,42 @@ QString TDefautJaugeRix::Capacite() const { return d->Capacite; }
 QString TDefautJaugeRix::Libre() const { return d->Libre; }
 TColor TDefautJaugeRix::FontColor() const { return d->FontColor; }
 bool TDefautJaugeRix::FollowPalette() const { return d->FollowPalette; }
+TDefautJaugeRix::TNotifyEvent& TDefautJaugeRix::OnClick() { return d->OnClick; }
+TDefautJaugeRix::TNotifyEvent& TDefautJaugeRix::OnDblClick() { return d->OnDblClick; }
+TDefautJaugeRix::TMouseEvent& TDefautJaugeRix::OnMouseDown() { return d->OnMouseDown; }
+TDefautJaugeRix::TMouseEvent& TDefautJaugeRix::OnMouseUp() { return d->OnMouseUp; }
+TDefautJaugeRix::TMouseMoveEvent& TDefautJaugeRix::OnMouseMove() { return d->OnMouseMove; }
+
+// The paint's fixed places: texts from x = 22, the well's sides 4 pixels in,
+// the bar from row 24 to 4 rows above the bottom.
+QSize TDefautJaugeRix::minimumSizeHint() const
+{
+    const QFontMetrics fm(font(), this);
+    return QSize(qMax(22 + 4, 10 + fm.horizontalAdvance(QStringLiteral("100%"))), 28 + fm.height());
+}
 
 QSize TDefautJaugeRix::sizeHint() const
 {
-    return QSize(110, 40);
+    const QFontMetrics fm(font(), this);
+    return QSize(22 + 17 * fm.averageCharWidth() + 4, 30 + fm.height()).expandedTo(minimumSizeHint());
+}
+
+// A new palette, style or font repaints the gauge, and the last two give it
+// new size hints.
+void TDefautJaugeRix::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        updateGeometry();
+        [[fallthrough]];
+    case QEvent::PaletteChange:
+        update();
+        break;
+    default:
+        break;
+    }
 }
 
 void TDefautJaugeRix::SetIcone(const QPixmap& icon)
@@ -394,15 +435,24 @@ void TDefautJaugeRix::Paint()
 }
 
 // Each handler may free the gauge (a rebuild of the window's gauges): the
-// signal after it is sent only while the gauge still exists.
+// signal after it is sent only while the gauge still exists, and the handler
+// runs from a copy, since freeing the gauge frees the one it keeps.
+template <class Handler, class... Args>
+static void fire(const Handler& handler, Args... args)
+{
+    if (handler) {
+        const Handler run = handler;
+        run(args...);
+    }
+}
+
 void TDefautJaugeRix::mousePressEvent(QMouseEvent* event)
 {
     const QPointer<TDefautJaugeRix> self(this);
     const QPoint pt = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         d->Clicked = true;
-    if (OnMouseDown)
-        OnMouseDown(this, event->button(), event->buttons(), pt.x(), pt.y());
+    fire(d->OnMouseDown, this, event->button(), event->buttons(), pt.x(), pt.y());
     if (self)
         emit mousePressed(event->button(), event->buttons(), pt);
     event->accept();
@@ -418,13 +468,12 @@ void TDefautJaugeRix::mouseReleaseEvent(QMouseEvent* event)
     if (button == Qt::LeftButton)
         d->Clicked = false;
     if (click) {
-        if (OnClick)
-            OnClick(this);
+        fire(d->OnClick, this);
         if (self)
             emit clicked();
     }
-    if (self && OnMouseUp)
-        OnMouseUp(this, button, buttons, pt.x(), pt.y());
+    if (self)
+        fire(d->OnMouseUp, this, button, buttons, pt.x(), pt.y());
     if (self)
         emit mouseReleased(button, buttons, pt);
     event->accept();
@@ -439,13 +488,12 @@ void TDefautJaugeRix::mouseDoubleClickEvent(QMouseEvent* event)
     const Qt::MouseButton button = event->button();
     const Qt::MouseButtons buttons = event->buttons();
     if (button == Qt::LeftButton) {
-        if (OnDblClick)
-            OnDblClick(this);
+        fire(d->OnDblClick, this);
         if (self)
             emit doubleClicked();
     }
-    if (self && OnMouseDown)
-        OnMouseDown(this, button, buttons, pt.x(), pt.y());
+    if (self)
+        fire(d->OnMouseDown, this, button, buttons, pt.x(), pt.y());
     if (self)
         emit mousePressed(button, buttons, pt);
     event->accept();
@@ -455,8 +503,7 @@ void TDefautJaugeRix::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointer<TDefautJaugeRix> self(this);
     const QPoint pt = event->position().toPoint();
-    if (OnMouseMove)
-        OnMouseMove(this, event->buttons(), pt.x(), pt.y());
+    fire(d->OnMouseMove, this, event->buttons(), pt.x(), pt.y());
     if (self)
         emit mouseMoved(event->buttons(), pt);
     event->accept();

@@ -44,8 +44,8 @@ public:
     const QPixmap& Icone() const;
     void SetIcone(const QPixmap& icon);
 
-    TColor CoulBarre() const;
-    void SetCoulBarre(TColor color);
+    rixlib::TColor CoulBarre() const;
+    void SetCoulBarre(rixlib::TColor color);
 
     QPixmap& Bitmap();
     const QPixmap& Bitmap() const;
@@ -74,8 +74,8 @@ public:
 
     // Colour of the texts (clBlack by default); the rest of the text font is
     // font().
-    TColor FontColor() const;
-    void SetFontColor(TColor color);
+    rixlib::TColor FontColor() const;
+    void SetFontColor(rixlib::TColor color);
 
     // Off by default. When on, the texts take the palette's WindowText colour
     // wherever it reads better than FontColor on the background the palette
@@ -86,14 +86,26 @@ public:
     // The colour the texts are drawn in with the current palette.
     QColor TextColor() const;
 
+    // From the font: the smallest size shows the well with the percentage
+    // text on a bar one line high; the preferred one gives the bar a pixel
+    // above and below that line and room after the icon for a caption of
+    // about 17 average characters. The constructor's size stays 110 x 40.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Mouse events; an empty handler is unbound. Each handler runs before the
-    // signal of the same event.
-    std::function<void(TDefautJaugeRix* sender)> OnClick, OnDblClick;
-    std::function<void(TDefautJaugeRix* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y)>
-        OnMouseDown, OnMouseUp;
-    std::function<void(TDefautJaugeRix* sender, Qt::MouseButtons shift, int x, int y)> OnMouseMove;
+    // signal of the same event. The handlers are kept behind the private
+    // pointer and assigned through their accessor:
+    //   gauge->OnClick() = [](TDefautJaugeRix* sender) { ... };
+    using TNotifyEvent = std::function<void(TDefautJaugeRix* sender)>;
+    using TMouseEvent =
+        std::function<void(TDefautJaugeRix* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y)>;
+    using TMouseMoveEvent = std::function<void(TDefautJaugeRix* sender, Qt::MouseButtons shift, int x, int y)>;
+    TNotifyEvent& OnClick();
+    TNotifyEvent& OnDblClick();
+    TMouseEvent& OnMouseDown();
+    TMouseEvent& OnMouseUp();
+    TMouseMoveEvent& OnMouseMove();
 
 signals:
     void clicked();
@@ -104,6 +116,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void Paint();
 
     void mousePressEvent(QMouseEvent* event) override;

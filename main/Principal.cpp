@@ -418,13 +418,13 @@ void TPrinc::AddGauge(char kind, int iconIndex)
     g->Tag = iconIndex;
     if (k.IsDrive) {
         g->RootPath[0] = QChar::fromLatin1(kind);
-        g->OnDblClick = [this](TDefautJaugeRix* s) { FormDblClick(s); };
+        g->OnDblClick() = [this](TDefautJaugeRix* s) { FormDblClick(s); };
     } else if (k.CreationText) {
         g->SetLabel(MainTexts.*k.CreationText);
     }
     g->Lettre = kind;
     g->SetPourcent(true);
-    g->OnMouseDown = [this](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons sh, int x, int y) {
+    g->OnMouseDown() = [this](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons sh, int x, int y) {
         OnMouseDown(s, b, sh, x, y);
     };
     if (k.IsDrive) {
@@ -561,7 +561,7 @@ void TPrinc::Timer2Timer()
     Hidden = true;
     FormMouseMoveBound = true;
     for (TJaugeRix* g : GaugeList)
-        g->OnMouseMove = [this](TDefautJaugeRix*, Qt::MouseButtons, int, int) { FormMouseMove(); };
+        g->OnMouseMove() = [this](TDefautJaugeRix*, Qt::MouseButtons, int, int) { FormMouseMove(); };
 }
 
 void TPrinc::ShowAtEdge(bool arm)
@@ -572,7 +572,7 @@ void TPrinc::ShowAtEdge(bool arm)
     Hidden = false;
     FormMouseMoveBound = false;
     for (TJaugeRix* g : GaugeList)
-        g->OnMouseMove = nullptr;
+        g->OnMouseMove() = nullptr;
 }
 
 void TPrinc::FormMouseMove()

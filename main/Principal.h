@@ -1,7 +1,7 @@
 #pragma once
 // The main window: a narrow tool window stacking one gauge per resource,
 // the volume rows and the status bar.
-#include "gauge/Colors.h"
+#include "gauge/ColorNames.h"
 #include "gauge/DefautJaugeRix.h"
 #include "measure/ImageList.h"
 #include "main/StatusBar.h"

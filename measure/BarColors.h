@@ -1,7 +1,7 @@
 #pragma once
 // The bar colour rule, shared by the updaters and the settings dialog's
 // test gauge.
-#include "gauge/Colors.h"
+#include "gauge/ColorNames.h"
 #include <QtGlobal>
 
 class TDefautJaugeRix;

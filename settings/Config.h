@@ -3,7 +3,7 @@
 // in place through TSettingsHost: FillFromSettings copies them into the
 // controls, Validation copies the controls back into the window's fields
 // and timers.
-#include "gauge/Colors.h"
+#include "gauge/ColorNames.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 // The persisted settings record of the main window.
-#include "gauge/Colors.h"
+#include "gauge/ColorNames.h"
 #include "measure/DisplayBits.h"
 #include <QtGlobal>
 

@@ -26,7 +26,13 @@ QString ExecutablePath()
 }
 
 QString UserConfigFolder() { return UserConfigBase() + QLatin1String("/dorvane"); }
-QString UserConfigBase() { return QDir::homePath() + QLatin1String("/.config"); }
+// The environment's folder when it names one, as the test harness does to
+// keep every run away from the real home.
+QString UserConfigBase()
+{
+    const QString set = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return QDir::isAbsolutePath(set) ? set : QDir::homePath() + QLatin1String("/.config");
+}
 QString UserRuntimeFolder() { return {}; }
 QString UserCacheBase() { return QDir::homePath() + QLatin1String("/.cache"); }
 QStringList DataFolders() { return {}; }

@@ -17,13 +17,6 @@ namespace platform {
 
 namespace {
 
-struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    QString address;
-};
-
 // All of 127.0.0.0/8, where Debian puts the host name.
 bool isLoopback(const sockaddr_in& a)
 {
@@ -36,44 +29,90 @@ QString dotted(const sockaddr_in& a)
     return ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text) ? QString::fromLatin1(text) : QString();
 }
 
-// getaddrinfo has no time-out of its own: it runs on a thread of its own,
-// which the caller leaves behind when it takes too long. The thread owns a
-// share of the state and the name, so it can finish at any time.
-QString resolve(const QString& hostName, int timeoutMs)
+QString firstAddress(const QByteArray& name)
 {
-    auto state = std::make_shared<Lookup>();
-    const QByteArray name = hostName.toUtf8();
-    try {
-        std::thread([state, name] {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo* list = nullptr;
-            QString found;
-            if (::getaddrinfo(name.constData(), nullptr, &hints, &list) == 0) {
-                for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-                    if (ai->ai_family != AF_INET || !ai->ai_addr)
-                        continue;
-                    const auto* a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
-                    if (!isLoopback(*a)) {
-                        found = dotted(*a);
-                        break;
-                    }
-                }
-                ::freeaddrinfo(list);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    QString found;
+    if (::getaddrinfo(name.constData(), nullptr, &hints, &list) == 0) {
+        for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+            if (ai->ai_family != AF_INET || !ai->ai_addr)
+                continue;
+            const auto* a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+            if (!isLoopback(*a)) {
+                found = dotted(*a);
+                break;
             }
-            std::lock_guard lock(state->mutex);
-            state->address = found;
-            state->finished = true;
-            state->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return {};
+        }
+        ::freeaddrinfo(list);
     }
-    std::unique_lock lock(state->mutex);
-    state->done.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [&] { return state->finished; });
-    return state->address;
+    return found;
 }
+
+// getaddrinfo has no time-out of its own: lookups run on one kept worker,
+// and the caller waits for the answer at most the time it gives. A lookup
+// that hangs holds the worker; the next one waits behind it, and of those
+// waiting only the newest is kept, so a stuck resolver costs one thread
+// whatever the number of lookups.
+class Resolver
+{
+public:
+    // Never destroyed: at exit the worker may still be inside getaddrinfo.
+    static Resolver& instance()
+    {
+        static Resolver* const resolver = new Resolver;
+        return *resolver;
+    }
+
+    QString resolve(const QByteArray& name, int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_started) {
+            try {
+                std::thread([this] { run(); }).detach();
+            } catch (const std::system_error&) {
+                return {};
+            }
+            m_started = true;
+        }
+        const auto job = std::make_shared<Job>();
+        job->name = name;
+        m_waiting = job;
+        m_wake.notify_one();
+        m_done.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [&] { return job->finished; });
+        return job->address;
+    }
+
+private:
+    struct Job {
+        QByteArray name;
+        bool finished = false;
+        QString address;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_waiting != nullptr; });
+            const std::shared_ptr<Job> job = std::move(m_waiting);
+            m_waiting.reset();
+            lock.unlock();
+            const QString found = firstAddress(job->name);
+            lock.lock();
+            job->address = found;
+            job->finished = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::shared_ptr<Job> m_waiting;
+    bool m_started = false;
+};
 
 QString interfaceAddress()
 {
@@ -109,7 +148,7 @@ QString HostName()
 QString HostIPv4(const QString& hostName, int timeoutMs)
 {
     if (!hostName.isEmpty()) {
-        const QString resolved = resolve(hostName, timeoutMs);
+        const QString resolved = Resolver::instance().resolve(hostName.toUtf8(), timeoutMs);
         if (!resolved.isEmpty())
             return resolved;
     }

@@ -1,16 +1,17 @@
 #!/bin/sh
 # CI: the programs built on the null platform (-DDORVANE_PLATFORM=null), in
-# their own build folder, and proof that they need none of the Linux
-# libraries. Qt's own libraries may pull in X11 further down; what is checked
-# is what our binaries name themselves (their NEEDED entries).
+# their own build folder, proof that they need none of the Linux
+# libraries, and the port-independent test suite run on them. Qt's own
+# libraries may pull in X11 further down; what is checked is what our
+# binaries name themselves (their NEEDED entries).
 # JOBS limits the parallel build jobs; BUILD_DIR sets the folder.
 set -eu
 cd "$(dirname "$0")/../.."
 build="${BUILD_DIR:-build-null}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_PLATFORM=null \
-  -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF
-cmake --build "$build" -j"$jobs" --target dorvane gaugedemo rixlib
+  -DDORVANE_TESTS=ON -DDORVANE_BENCH=OFF
+cmake --build "$build" -j"$jobs"
 status=0
 for bin in "$build/bin/dorvane" "$build/bin/gaugedemo" "$build/lib/librixlib.so"; do
   needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
@@ -26,4 +27,9 @@ for bin in "$build/bin/dorvane" "$build/bin/gaugedemo" "$build/lib/librixlib.so"
   fi
 done
 [ "$status" -eq 0 ] && echo "null platform: dorvane, gaugedemo and rixlib link no libblkid, ALSA, libpulse or xcb"
+# The suite of the program and the shared pieces on this port (the Linux
+# port's own tests are not built here). The package test builds the
+# Debian packages of the Linux port, which the main pass has checked.
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" \
+  -E '^install_deb$' || status=1
 exit "$status"

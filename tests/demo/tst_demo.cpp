@@ -159,7 +159,7 @@ void TestDemo::formHoldsOneDefaultGauge()
     QCOMPARE(g, gauges.first());
     QCOMPARE(g->objectName(), QStringLiteral("DefautJaugeRix1"));
     QCOMPARE(g->geometry(), QRect(240, 184, 110, 40));
-    QCOMPARE(g->CoulBarre(), clBlue);
+    QCOMPARE(g->CoulBarre(), rixlib::clBlue);
     QCOMPARE(g->Max(), 100);
     QCOMPARE(g->Position(), 0);
     QVERIFY(!g->Pourcentage() && !g->Texture());

@@ -3,9 +3,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
 
+#include "gauge/ColorNames.h"
 #include "gauge/DefautJaugeRix.h"
 
 namespace {
@@ -92,6 +96,9 @@ private slots:
     void capaciteEndsFourPixelsFromRightEdge();
     void iconAndTexts();
     void setterTable();
+    void hintsFollowTheFont();
+    void changesRepaint_data();
+    void changesRepaint();
     void systemColours();
     void mouseHandlers();
     void signalsFollowTheHandlers();
@@ -116,7 +123,6 @@ void TestGauge::constructorDefaults()
     QCOMPARE(g.font().pointSize(), 7);
     QCOMPARE(g.FontColor(), clBlack);
     QVERIFY(!g.FollowPalette());
-    QCOMPARE(g.sizeHint(), QSize(110, 40));
     QVERIFY(!g.testAttribute(Qt::WA_NativeWindow));
     QVERIFY(!g.testAttribute(Qt::WA_OpaquePaintEvent));
     QVERIFY(!g.autoFillBackground());
@@ -464,6 +470,99 @@ void TestGauge::setterTable()
     }
 }
 
+void TestGauge::hintsFollowTheFont()
+{
+    // At its minimum size hint a full bar with its percentage leaves the well
+    // whole: the text fits between the well's lines. Both hints grow with the
+    // font, a layout follows a font change, and the gauge's own size stays.
+    QSize lastMin, lastHint;
+    for (int points : {7, 14, 28}) {
+        const QByteArray row = QByteArray::number(points) + " pt";
+        TDefautJaugeRix probe;
+        QFont font = probe.font();
+        font.setPointSize(points);
+        probe.setFont(font);
+        QCOMPARE(probe.size(), QSize(110, 40));
+        const QSize min = probe.minimumSizeHint(), hint = probe.sizeHint();
+        // The bar (rows 24 to H-5) is at least one line of the font high.
+        QVERIFY2(min.height() - 28 >= QFontMetrics(font, &probe).height(), row);
+        QVERIFY2(hint.width() >= min.width() && hint.height() > min.height(), row);
+        QVERIFY2(min.width() > lastMin.width() && min.height() > lastMin.height(), row);
+        QVERIFY2(hint.width() > lastHint.width() && hint.height() > lastHint.height(), row);
+        lastMin = min;
+        lastHint = hint;
+
+        Fixture f(min);
+        f.gauge->setFont(font);
+        f.gauge->SetPosition(100);
+        f.gauge->SetCoulBarre(clBlue);
+        f.gauge->SetPourcent(true);
+        const QImage img = f.image();
+        const int W = min.width(), H = min.height();
+        for (int x = 4; x < W - 5; ++x)
+            QVERIFY2(px(img, x, 23) == kShadow && px(img, x + 1, H - 4) == kHighlight, row);
+        for (int y = 24; y < H - 4; ++y)
+            QVERIFY2(px(img, 4, y) == kShadow && px(img, W - 5, y) == kHighlight, row);
+    }
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* g = new TDefautJaugeRix;
+    layout->addWidget(g);
+    layout->addStretch();
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(g->height(), g->sizeHint().height());
+    const int before = g->height();
+    QFont big = g->font();
+    big.setPointSize(20);
+    g->setFont(big);
+    QTRY_VERIFY(g->height() > before);
+    QCOMPARE(g->height(), g->sizeHint().height());
+}
+
+void TestGauge::changesRepaint_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("palette") << 0;
+    QTest::newRow("style") << 1;
+    QTest::newRow("font") << 2;
+}
+
+void TestGauge::changesRepaint()
+{
+    QFETCH(int, change);
+    std::unique_ptr<QStyle> style; // outlives the gauge that uses it
+    Fixture f;
+    f.parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.parent));
+    PaintCounter counter;
+    f.gauge->installEventFilter(&counter);
+    QApplication::processEvents();
+    const int before = counter.count;
+    switch (change) {
+    case 0: {
+        QPalette pal = testPalette();
+        pal.setColor(QPalette::Dark, QColor(1, 2, 3));
+        f.gauge->setPalette(pal);
+        break;
+    }
+    case 1:
+        style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
+        QVERIFY(style);
+        f.gauge->setStyle(style.get());
+        break;
+    default: {
+        QFont font = f.gauge->font();
+        font.setPointSize(11);
+        f.gauge->setFont(font);
+        break;
+    }
+    }
+    QTRY_VERIFY(counter.count > before);
+}
+
 void TestGauge::systemColours()
 {
     QPalette pal = testPalette();
@@ -498,16 +597,16 @@ void TestGauge::mouseHandlers()
     QStringList log;
     QTest::mouseMove(g, QPoint(10, 10)); // unbound handlers are fine
     QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 10));
-    g->OnMouseDown = [&](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
+    g->OnMouseDown() = [&](TDefautJaugeRix* s, Qt::MouseButton b, Qt::MouseButtons, int x, int y) {
         QCOMPARE(s, g);
         log << QStringLiteral("down %1 %2,%3").arg(int(b)).arg(x).arg(y);
     };
-    g->OnMouseUp = [&](TDefautJaugeRix*, Qt::MouseButton b, Qt::MouseButtons, int, int) {
+    g->OnMouseUp() = [&](TDefautJaugeRix*, Qt::MouseButton b, Qt::MouseButtons, int, int) {
         log << QStringLiteral("up %1").arg(int(b));
     };
-    g->OnClick = [&](TDefautJaugeRix*) { log << "click"; };
-    g->OnDblClick = [&](TDefautJaugeRix*) { log << "dblclick"; };
-    g->OnMouseMove = [&](TDefautJaugeRix*, Qt::MouseButtons, int x, int y) {
+    g->OnClick() = [&](TDefautJaugeRix*) { log << "click"; };
+    g->OnDblClick() = [&](TDefautJaugeRix*) { log << "dblclick"; };
+    g->OnMouseMove() = [&](TDefautJaugeRix*, Qt::MouseButtons, int x, int y) {
         log << QStringLiteral("move %1,%2").arg(x).arg(y);
     };
     QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 12));
@@ -521,7 +620,7 @@ void TestGauge::mouseHandlers()
     log.clear();
     QTest::mouseMove(g, QPoint(30, 20));
     QVERIFY(log.contains("move 30,20"));
-    g->OnMouseMove = nullptr;
+    g->OnMouseMove() = nullptr;
     log.clear();
     QTest::mouseMove(g, QPoint(31, 21));
     QVERIFY(log.isEmpty());
@@ -535,11 +634,11 @@ void TestGauge::signalsFollowTheHandlers()
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     QStringList log;
-    g->OnMouseDown = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseDown"; };
-    g->OnClick = [&](TDefautJaugeRix*) { log << "OnClick"; };
-    g->OnDblClick = [&](TDefautJaugeRix*) { log << "OnDblClick"; };
-    g->OnMouseUp = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseUp"; };
-    g->OnMouseMove = [&](TDefautJaugeRix*, Qt::MouseButtons, int, int) { log << "OnMouseMove"; };
+    g->OnMouseDown() = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseDown"; };
+    g->OnClick() = [&](TDefautJaugeRix*) { log << "OnClick"; };
+    g->OnDblClick() = [&](TDefautJaugeRix*) { log << "OnDblClick"; };
+    g->OnMouseUp() = [&](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { log << "OnMouseUp"; };
+    g->OnMouseMove() = [&](TDefautJaugeRix*, Qt::MouseButtons, int, int) { log << "OnMouseMove"; };
     connect(g, &TDefautJaugeRix::mousePressed, this, [&](Qt::MouseButton b, Qt::MouseButtons, const QPoint& pos) {
         log << QStringLiteral("mousePressed %1 %2,%3").arg(int(b)).arg(pos.x()).arg(pos.y());
     });
@@ -574,9 +673,9 @@ void TestGauge::signalsFollowTheHandlers()
     }
 
     // The signals come without any handler bound too.
-    g->OnClick = nullptr;
-    g->OnMouseDown = nullptr;
-    g->OnMouseUp = nullptr;
+    g->OnClick() = nullptr;
+    g->OnMouseDown() = nullptr;
+    g->OnMouseUp() = nullptr;
     log.clear();
     QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(10, 12));
     QCOMPARE(log, (QStringList{"mousePressed 1 10,12", "clicked", "mouseReleased 1"}));
@@ -585,7 +684,8 @@ void TestGauge::signalsFollowTheHandlers()
 void TestGauge::handlerMayFreeTheGauge()
 {
     // A handler that rebuilds its window frees the gauge it was called from:
-    // nothing may touch the gauge after that.
+    // nothing may touch the gauge after that, and the handler itself still
+    // runs (its second call reads its own capture after the gauge is gone).
     QWidget parent;
     parent.resize(200, 100);
     parent.show();
@@ -593,13 +693,13 @@ void TestGauge::handlerMayFreeTheGauge()
     using Bind = std::function<void(TDefautJaugeRix*, std::function<void()>)>;
     const std::vector<std::pair<const char*, Bind>> handlers = {
         {"OnMouseDown", [](TDefautJaugeRix* g, std::function<void()> free) {
-             g->OnMouseDown = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); };
+             g->OnMouseDown() = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); free(); };
          }},
         {"OnClick", [](TDefautJaugeRix* g, std::function<void()> free) {
-             g->OnClick = [free](TDefautJaugeRix*) { free(); };
+             g->OnClick() = [free](TDefautJaugeRix*) { free(); free(); };
          }},
         {"OnMouseUp", [](TDefautJaugeRix* g, std::function<void()> free) {
-             g->OnMouseUp = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); };
+             g->OnMouseUp() = [free](TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons, int, int) { free(); free(); };
          }},
     };
     for (const auto& [name, bind] : handlers) {

@@ -2,6 +2,7 @@
 #include "platform/HostInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <arpa/inet.h>
 #include <QTest>
 
@@ -40,6 +41,20 @@ private slots:
         char back[INET_ADDRSTRLEN] = {};
         QVERIFY(::inet_ntop(AF_INET, &parsed, back, sizeof back));
         QCOMPARE(QString::fromLatin1(back), address);   // plain dotted decimal
+    }
+
+    // Lookups that are given up on do not each leave a thread behind: they
+    // share one kept worker.
+    void lookupsShareOneThread()
+    {
+        const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        if (!QDir(QStringLiteral("/proc/self/task")).exists())
+            QSKIP("no /proc/self/task to count the threads");
+        platform::HostIPv4(platform::HostName(), 1000);   // the worker is up
+        const qsizetype before = threads();
+        for (int i = 0; i < 50; ++i)
+            platform::HostIPv4(QStringLiteral("host-%1.invalid").arg(i), 0);
+        QVERIFY2(threads() <= before, qPrintable(QString::number(threads() - before) + " more threads"));
     }
 };
 

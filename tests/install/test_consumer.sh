@@ -1,5 +1,6 @@
-# Build a small outside project against the installed (and then moved) rixlib
-# with find_package(rixlib), and run it headless.
+# Build a small outside project and the documented example against the
+# installed (and then moved) rixlib with find_package(rixlib), and run them
+# headless.
 . "$(dirname "$0")/lib.sh"
 
 install_tree "$T/stage"
@@ -32,5 +33,17 @@ if has ldd; then
     esac
 fi
 QT_QPA_PLATFORM=offscreen "$T/consumer/consumer" || fail "the consumer program's checks"
+
+# The example of docs/rixlib.md, built the way the page says.
+if ! { "$CMAKE_COMMAND" -S "$DORVANE_SOURCE_DIR/docs/rixlib-example" -B "$T/example" \
+           -DCMAKE_PREFIX_PATH="$P" ${CXX_COMPILER:+-DCMAKE_CXX_COMPILER="$CXX_COMPILER"} \
+           -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" &&
+       "$CMAKE_COMMAND" --build "$T/example"; } >"$T/example.log" 2>&1; then
+    cat "$T/example.log" >&2
+    fail "building docs/rixlib-example"
+elif ! QT_QPA_PLATFORM=offscreen "$T/example/rixlib_example" --grab "$T/example.png" || [ ! -s "$T/example.png" ]; then
+    fail "docs/rixlib-example wrote no picture of its window"
+fi
+[ ! -e "$P/include/rixlib/ColorNames.h" ] || fail "Dorvane's own colour names were installed"
 
 finish

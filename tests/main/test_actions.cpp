@@ -78,7 +78,7 @@ private slots:
         // Freed with the old set: a new gauge may take its very address.
         const QPointer<TJaugeRix> oldMem(mem);
         CloseNextDialog(true);
-        mem->OnMouseDown(mem, Qt::RightButton, Qt::RightButton, 2, 2);
+        mem->OnMouseDown()(mem, Qt::RightButton, Qt::RightButton, 2, 2);
         QTRY_VERIFY(!Configuration->isVisible() && p->GaugeList.size() == 3 && oldMem.isNull());
         // The set is new: A shows its creation label again, timer re-armed.
         QCOMPARE(p->GaugeList[1]->Label(), Creation('A'));
@@ -93,7 +93,7 @@ private slots:
         p->Settings.AutoHide = true;
         p->Timer2->SetEnabled(true);
         CloseNextDialog(false);
-        mem->OnMouseDown(mem, Qt::RightButton, Qt::RightButton, 2, 2);
+        mem->OnMouseDown()(mem, Qt::RightButton, Qt::RightButton, 2, 2);
         QTRY_VERIFY(!Configuration->isVisible() && !p->Timer2->Enabled());
         QTest::qWait(50);
         QCOMPARE(p->GaugeList[0], mem);
@@ -159,7 +159,7 @@ private slots:
             rebuiltWhileOpen = p->GaugeList.size() != 3 || !Configuration->isVisible();
             Configuration->reject();
         });
-        mem->OnMouseDown(mem, Qt::RightButton, Qt::RightButton, 2, 2);
+        mem->OnMouseDown()(mem, Qt::RightButton, Qt::RightButton, 2, 2);
         QTRY_VERIFY(done && !Configuration->isVisible());
         QVERIFY(!rebuiltWhileOpen);
         QVERIFY(p->DeviceChangePending);

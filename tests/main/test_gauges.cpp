@@ -226,14 +226,14 @@ private slots:
         QCOMPARE(QPoint(p->Left(), p->Top()), hidden);
         QVERIFY(!p->Timer2->Enabled());
         QVERIFY(p->FormMouseMoveBound);
-        QVERIFY(bool(p->GaugeList[0]->OnMouseMove));
+        QVERIFY(bool(p->GaugeList[0]->OnMouseMove()));
 
         // The mouse over a gauge brings it back flush with the edge, armed.
-        p->GaugeList[0]->OnMouseMove(p->GaugeList[0], Qt::NoButton, 5, 5);
+        p->GaugeList[0]->OnMouseMove()(p->GaugeList[0], Qt::NoButton, 5, 5);
         QCOMPARE(QPoint(p->Left(), p->Top()), ShownPosition(zone, screen, QPoint(200, 150), QSize(w, h)));
         QVERIFY(p->Timer2->Enabled());
         QVERIFY(!p->FormMouseMoveBound);
-        QVERIFY(!p->GaugeList[0]->OnMouseMove);
+        QVERIFY(!p->GaugeList[0]->OnMouseMove());
         Q_UNUSED(horizontal);
     }
 
@@ -316,7 +316,7 @@ private slots:
         p->BuildGaugeSet();
         const int before = fakes->drives.spaceQueries;
         TJaugeRix* c = p->GaugeList[0];
-        c->OnMouseDown(c, Qt::LeftButton, Qt::LeftButton, 3, 3);
+        c->OnMouseDown()(c, Qt::LeftButton, Qt::LeftButton, 3, 3);
         QCOMPARE(fakes->drives.spaceQueries, before + 1);
     }
 

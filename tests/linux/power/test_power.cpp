@@ -8,7 +8,7 @@ namespace {
 
 QString fixtureRoot(const QString& name)
 {
-    return QString::fromLocal8Bit(qgetenv("DORVANE_SOURCE_DIR")) + "/tests/power/fixtures/" + name;
+    return QString::fromLocal8Bit(qgetenv("DORVANE_SOURCE_DIR")) + "/tests/linux/power/fixtures/" + name;
 }
 
 } // namespace

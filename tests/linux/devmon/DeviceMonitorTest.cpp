@@ -1,7 +1,7 @@
 // Mount-table changes and block uevents reaching deviceChanged().
 #include "platform/DeviceMonitor.h"
 #include "platform/linux/DeviceMonitorLinux.h"
-#include "tests/devmon/PrivateMountNamespace.h"
+#include "tests/linux/devmon/PrivateMountNamespace.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -20,7 +20,7 @@ quint16 u16(const QByteArray& b, qint64 at) { return platform::perfRead<quint16>
 
 QByteArray fixture(const QString& name)
 {
-    QFile f(qEnvironmentVariable("DORVANE_SOURCE_DIR") + "/tests/cpu/fixtures/" + name);
+    QFile f(qEnvironmentVariable("DORVANE_SOURCE_DIR") + "/tests/linux/cpu/fixtures/" + name);
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return f.readAll();

@@ -1,8 +1,8 @@
 // The copy engine on real temporary folders, driven by a scripted UI.
 #include "platform/linux/FileCopy.h"
 #include "platform/common/FileCopyDialogs.h"
-#include "tests/support/FakeCopy.h"
-#include "tests/devmon/PrivateMountNamespace.h"
+#include "tests/linux/support/FakeCopy.h"
+#include "tests/linux/devmon/PrivateMountNamespace.h"
 
 #include <QApplication>
 #include <QDirIterator>

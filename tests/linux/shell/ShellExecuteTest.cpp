@@ -3,7 +3,7 @@
 #include "platform/Drives.h"
 #include "platform/linux/FileCopy.h"
 #include "platform/linux/ShellImpl.h"
-#include "tests/support/FakeCopy.h"
+#include "tests/linux/support/FakeCopy.h"
 #include "tests/support/FakePlatform.h"
 
 #include <QApplication>
