@@ -1,4 +1,5 @@
 #include "measure/Updaters.h"
+#include "measure/GaugeKinds.h"
 #include "measure/SizeTexts.h"
 #include "platform/Drives.h"
 
@@ -77,6 +78,16 @@ QString FittedCaption(const void* gauge, const QString& caption, const QFont& fo
 } // namespace
 
 namespace measure {
+
+void PrepareDriveQueries(const QList<TJaugeRix*>& gauges, platform::Drives& drives)
+{
+    QStringList roots;
+    for (const TJaugeRix* g : gauges)
+        if (KindOf(g).IsDrive && RefreshedByPass(g))
+            roots.append(g->RootPath);
+    if (!roots.isEmpty())
+        drives.PrepareDiskFreeSpace(roots);
+}
 
 void UpdateLecteur(TJaugeRix* gauge, platform::Drives& drives, const GaugeUpdate& u)
 {

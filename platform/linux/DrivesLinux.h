@@ -52,6 +52,7 @@ public:
     bool GetDiskFreeSpaceEx(const QString& rootPath, quint64& freeToCaller,
                             quint64& totalBytes, quint64& totalFree) override;
     QString MountPoint(QChar letter) override;
+    void PrepareDiskFreeSpace(const QStringList& rootPaths) override;
 
     // Takes this table as the current one instead of reading the file.
     void refresh(const QList<MountEntry>& entries);
