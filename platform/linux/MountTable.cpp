@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -264,6 +266,53 @@ bool ramBlockDevice(const QString& source)
     return re.match(deviceName(source)).hasMatch();
 }
 
+// Mounts that are not reachable at their folder: each folder of the path is
+// followed as the kernel follows it, from the namespace's root into the last
+// mount made on that folder of the mount it is in. A mount on a parent
+// folder made after one on a subfolder covers it (the subfolder is then the
+// covering filesystem's), and so does a later mount on the same folder. The
+// outermost mounts hang under a parent the table does not show (the one of
+// "/", or a chroot's), which stands for the root here.
+std::vector<bool> unreachableMounts(const QList<MountEntry>& entries)
+{
+    std::vector<bool> hidden(size_t(entries.size()), false);
+    QHash<int, qsizetype> byId;
+    QHash<std::pair<int, QString>, qsizetype> childAt;   // (parent id, folder) -> last mount there
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        byId.insert(entries[i].id, i);
+        childAt.insert({entries[i].parentId, entries[i].mountPoint}, i);
+    }
+    // Tables are a few hundred lines; the walks are bounded for any other.
+    constexpr int kMaxDepth = 256;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& path = entries[i].mountPoint;
+        qsizetype outer = i;
+        int depth = 0;
+        for (auto up = byId.constFind(entries[i].parentId); up != byId.constEnd() && depth < kMaxDepth;
+             up = byId.constFind(entries[outer].parentId), ++depth)
+            outer = *up;
+        if (depth == kMaxDepth)
+            continue;   // parents in a loop: no root to start from
+        int at = entries[outer].parentId;   // the mount the walk is in, by id
+        qsizetype atIndex = -1;
+        int steps = 0;
+        for (qsizetype end = 0;;) {
+            const QString folder = end == 0 ? QStringLiteral("/") : path.left(end);
+            for (auto c = childAt.constFind({at, folder}); c != childAt.constEnd() && *c != atIndex && steps < kMaxDepth;
+                 c = childAt.constFind({at, folder}), ++steps) {
+                atIndex = *c;
+                at = entries[atIndex].id;
+            }
+            if (end >= path.size())
+                break;
+            const qsizetype next = path.indexOf(u'/', end + 1);
+            end = next < 0 ? path.size() : next;
+        }
+        hidden[size_t(i)] = atIndex != i && steps < kMaxDepth;
+    }
+    return hidden;
+}
+
 } // namespace
 
 QList<MountEntry> parseMountInfoFile(const QString& path, bool* ok)
@@ -314,11 +363,13 @@ QList<DriveMount> selectDriveMounts(const QList<MountEntry>& entries)
     for (qsizetype i = 0; i < entries.size(); ++i)
         lastOnPoint.insert(entries[i].mountPoint, i);
 
+    const std::vector<bool> unreachable = unreachableMounts(entries);
+
     QList<DriveMount> out;
     QHash<QString, qsizetype> byFilesystem;   // major:minor + root -> index in out
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const MountEntry& e = entries[i];
-        if (lastOnPoint.value(e.mountPoint) != i)
+        if (lastOnPoint.value(e.mountPoint) != i || unreachable[size_t(i)])
             continue;
         DriveMount d;
         d.entry = e;
