@@ -367,6 +367,7 @@ void LinuxDrives::Impl::refresh(const QList<MountEntry>& entries)
         Drive dr;
         dr.type = driveType(m, st);
         dr.mountPoint = m.entry.mountPoint;
+        dr.mountPath = mountPointPath(m.entry);
         dr.source = m.entry.source;
         dr.fsType = m.entry.fsType;
         dr.label = st.label;
@@ -520,8 +521,7 @@ bool LinuxDrives::GetVolumeInformation(const QString& rootPath, QString& volumeN
 
 std::function<Space()> LinuxDrives::Impl::spaceWork(int letter) const
 {
-    const QByteArray path = QFile::encodeName(letters[letter].drive.mountPoint);
-    return [path, fn = o.statvfs] {
+    return [path = letters[letter].drive.mountPath, fn = o.statvfs] {
         Space sp;
         struct statvfs v {};
         if (fn(path.constData(), &v) != 0)

@@ -33,7 +33,8 @@ public:
     struct Drive {
         QChar letter;
         unsigned type = DRIVE_UNKNOWN;
-        QString mountPoint;
+        QString mountPoint;  // shown; replacement characters where the name is not UTF-8
+        QByteArray mountPath;   // for system calls, byte for byte
         QString source;
         QString fsType;
         QString label;       // the filesystem's own, may be empty

@@ -15,6 +15,7 @@
 #include <link.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -295,6 +296,63 @@ private slots:
         drives.GetLogicalDrives();
         QVERIFY(!driveAt(drives.currentDrives(), sub).isEmpty());   // reachable again
         ::umount2(QFile::encodeName(sub).constData(), MNT_DETACH);
+    }
+
+    // Folder names that are not UTF-8 (here Latin-1): shown with replacement
+    // characters, asked with the kernel's bytes, and two of them that read
+    // alike are still two drives.
+    void mountPointNotUtf8()
+    {
+        auto asked = std::make_shared<QList<QByteArray>>();
+        LinuxDrives::Options o;
+        o.root.clear();
+        o.probeDevices = false;
+        QTemporaryDir tmp;
+        o.mountInfoPath = tmp.filePath("mountinfo");
+        writeFile(o.mountInfoPath, "20 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                   "30 20 0:40 / /mnt/caf\351 rw - tmpfs a rw\n"
+                                   "31 20 0:41 / /mnt/caf\350 rw - tmpfs b rw\n");
+        o.statvfs = [asked](const char* path, struct statvfs* out) {
+            asked->append(QByteArray(path));
+            *out = {};
+            out->f_frsize = 4096;
+            out->f_blocks = 100;
+            return 0;
+        };
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        const QString shown = QStringLiteral("/mnt/caf\uFFFD");
+        QCOMPARE(describe(drives.currentDrives()), QStringList({"C 3 /", "D 6 " + shown, "E 6 " + shown}));
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("D:\\", name));
+        QCOMPARE(name, shown);
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx("D:\\", avail, total, free));
+        QVERIFY(drives.GetDiskFreeSpaceEx("E:\\", avail, total, free));
+        QCOMPARE(*asked, QList<QByteArray>({"/mnt/caf\xe9", "/mnt/caf\xe8"}));
+    }
+
+    // The same on a real mount: its figures, not an empty drive.
+    void mountPointNotUtf8RealMount()
+    {
+        if (!testns::inPrivateMountNamespace())
+            QSKIP("needs a private mount namespace (root and unshare)");
+        QTemporaryDir tmp;
+        const QByteArray raw = QFile::encodeName(tmp.path()) + "/caf\xe9";
+        QCOMPARE(::mkdir(raw.constData(), 0700), 0);
+        QCOMPARE(::mount("tmpfs", raw.constData(), "tmpfs", 0, "size=3m"), 0);
+        LinuxDrives::Options o;
+        o.memory = std::make_shared<InMemoryLetterMemory>();
+        o.probeDevices = false;
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        const QString letter = driveAt(drives.currentDrives(), tmp.path() + QStringLiteral("/caf\uFFFD"));
+        QVERIFY2(!letter.isEmpty(), qPrintable(describe(drives.currentDrives()).join(", ")));
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx(letter + ":\\", avail, total, free));
+        QCOMPARE(total, 3ull << 20);
+        ::umount2(raw.constData(), MNT_DETACH);
+        ::rmdir(raw.constData());
     }
 
     // The table read line by line: each row's text against the entries it gives,
