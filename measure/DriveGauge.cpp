@@ -119,7 +119,9 @@ void UpdateLecteur(TJaugeRix* gauge, platform::Drives& drives, const GaugeUpdate
         gauge->SetLabel(caption);
         gauge->SetMax(100);
         const auto total = qint64(totalBytes);
-        const auto free = qint64(totalFree);
+        // What the user (and a copy into the drive) can still write: the
+        // total free space counts the blocks kept for the superuser too.
+        const auto free = qint64(freeToCaller);
 
         if (gauge->Tag != 4) {
             // A size of 0 has no share; the figures stay as they were.

@@ -33,8 +33,9 @@ public:
     std::optional<FakeDrive> anyLetter;
     bool labelsReadable = true;         // false: every label read fails
     bool spaceReadable = true;          // false: every space read fails
-    // The space left to the caller is then half the free space; the gauges
-    // must show the total free space.
+    // The filesystem's total free space is then twice the free space left
+    // to the caller (a reserve for the superuser); the gauges must show the
+    // caller's.
     bool callerFreeDiffers = false;
     int spaceQueries = 0;
     QString lastRoot;                   // of the last label read
@@ -66,8 +67,8 @@ public:
         const FakeDrive* d = find(root);
         if (!d || !d->ready || !spaceReadable)
             return false;
-        toCaller = callerFreeDiffers ? d->free / 2 : d->free;
-        totalFree = d->free;
+        toCaller = d->free;
+        totalFree = callerFreeDiffers ? d->free * 2 : d->free;
         total = d->total;
         return true;
     }
