@@ -593,6 +593,14 @@ QString LinuxDrives::MountPoint(QChar letter)
     return i >= 0 && d->letters[i].used ? d->letters[i].drive.mountPoint : QString();
 }
 
+QByteArray LinuxDrives::MountPointBytes(QChar letter)
+{
+    if (!d->tableRead)
+        GetLogicalDrives();
+    const int i = letterIndex(QString(letter));
+    return i >= 0 && d->letters[i].used ? d->letters[i].drive.mountPath : QByteArray();
+}
+
 QList<ClassifiedDrive> classifyMountInfo(const QByteArray& mountInfoText)
 {
     LinuxDrives::Options o;

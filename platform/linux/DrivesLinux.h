@@ -53,6 +53,7 @@ public:
     bool GetDiskFreeSpaceEx(const QString& rootPath, quint64& freeToCaller,
                             quint64& totalBytes, quint64& totalFree) override;
     QString MountPoint(QChar letter) override;
+    QByteArray MountPointBytes(QChar letter) override;
     void PrepareDiskFreeSpace(const QStringList& rootPaths) override;
 
     // Takes this table as the current one instead of reading the file.

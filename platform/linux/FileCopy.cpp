@@ -214,6 +214,11 @@ void CopyEngine::scan(const QByteArray& path, std::vector<DirId>& active)
 
 CopyResult CopyEngine::run(const QStringList& sources, const QString& destination)
 {
+    return run(sources, QFile::encodeName(destination));
+}
+
+CopyResult CopyEngine::run(const QStringList& sources, const QByteArray& dst)
+{
     result_ = CopyResult::Done;
     replaceAll_ = false;
     done_ = total_ = 0;
@@ -221,10 +226,9 @@ CopyResult CopyEngine::run(const QStringList& sources, const QString& destinatio
     skipped_.clear();
     skippedCount_ = 0;
 
-    const QByteArray dst = QFile::encodeName(destination);
     struct stat dst_st;
     if (::stat(dst.constData(), &dst_st) != 0 || !S_ISDIR(dst_st.st_mode)) {
-        fail(texts_.destinationMissing.arg(destination));
+        fail(texts_.destinationMissing.arg(show(dst)));
         return result_;
     }
     ui_.progress(0, 0, QString());   // the clock for the progress dialog starts before a long scan
@@ -543,6 +547,11 @@ CopyQueue::~CopyQueue()
 }
 
 void CopyQueue::enqueue(const QStringList& sources, const QString& destination, std::unique_ptr<CopyUi> ui)
+{
+    enqueue(sources, QFile::encodeName(destination), std::move(ui));
+}
+
+void CopyQueue::enqueue(const QStringList& sources, const QByteArray& destination, std::unique_ptr<CopyUi> ui)
 {
     {
         std::lock_guard lock(mutex_);

@@ -44,6 +44,8 @@ public:
     // files (FIFOs, sockets, devices) are passed over and named in one
     // message at the end.
     CopyResult run(const QStringList& sources, const QString& destination);
+    // The destination as the system names it, byte for byte.
+    CopyResult run(const QStringList& sources, const QByteArray& destination);
 
 private:
     struct DirId { dev_t dev; ino_t ino; };
@@ -95,6 +97,7 @@ public:
     ~CopyQueue() override;
 
     void enqueue(const QStringList& sources, const QString& destination, std::unique_ptr<CopyUi> ui);
+    void enqueue(const QStringList& sources, const QByteArray& destination, std::unique_ptr<CopyUi> ui);
     // Cancels the running and the waiting operations and waits for the
     // worker; called by the destructor and when the application quits.
     void shutdown();
@@ -105,7 +108,7 @@ signals:
 private:
     struct Job {
         QStringList sources;
-        QString destination;
+        QByteArray destination;
         std::unique_ptr<CopyUi> ui;
     };
     void work();

@@ -31,6 +31,7 @@ public:
     // Answers for every letter not in the map (a gauge tested on its own);
     // such letters are still not in the logical drive mask.
     std::optional<FakeDrive> anyLetter;
+    QMap<QChar, QByteArray> mountPointBytes;   // names that are not UTF-8; else the mount point's
     bool labelsReadable = true;         // false: every label read fails
     bool spaceReadable = true;          // false: every space read fails
     // The filesystem's total free space is then twice the free space left
@@ -76,6 +77,11 @@ public:
     {
         const FakeDrive* d = find(QString(letter));
         return d ? d->mountPoint : QString();
+    }
+    QByteArray MountPointBytes(QChar letter) override
+    {
+        const FakeDrive* d = find(QString(letter));
+        return !d ? QByteArray() : mountPointBytes.value(letter, d->mountPoint.toUtf8());
     }
 
 private:
