@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 status=0
 passed=0
 failed=0
-for target in ini regfile perfblock mountinfo urilist; do
+for target in ini regfile perfblock mountinfo urilist iconcache; do
   mkdir -p "$work/$target"
   echo "fuzz_$target: ${seconds} s"
   # New inputs go to the scratch folder; the seeds in the tree stay as they are.

@@ -513,6 +513,7 @@ void TPrinc::Timer1Timer()
         if (f.pixelSize() != 8 || f.family() != QLatin1String("Small Fonts"))
             StatusBar->setFont(SmallFont());
     }
+    measure::PrepareDriveQueries(GaugeList, platform::drives());
     // Index-based: an updater may run a nested loop, never edits the list.
     for (int i = 0; i < GaugeList.size(); ++i) {
         TJaugeRix* g = GaugeList.at(i);

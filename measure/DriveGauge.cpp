@@ -1,4 +1,5 @@
 #include "measure/Updaters.h"
+#include "measure/GaugeKinds.h"
 #include "measure/SizeTexts.h"
 #include "platform/Drives.h"
 
@@ -78,6 +79,16 @@ QString FittedCaption(const void* gauge, const QString& caption, const QFont& fo
 
 namespace measure {
 
+void PrepareDriveQueries(const QList<TJaugeRix*>& gauges, platform::Drives& drives)
+{
+    QStringList roots;
+    for (const TJaugeRix* g : gauges)
+        if (KindOf(g).IsDrive && RefreshedByPass(g))
+            roots.append(g->RootPath);
+    if (!roots.isEmpty())
+        drives.PrepareDiskFreeSpace(roots);
+}
+
 void UpdateLecteur(TJaugeRix* gauge, platform::Drives& drives, const GaugeUpdate& u)
 {
     // Nothing measured here is ever reported: the gauge keeps what was set.
@@ -108,7 +119,9 @@ void UpdateLecteur(TJaugeRix* gauge, platform::Drives& drives, const GaugeUpdate
         gauge->SetLabel(caption);
         gauge->SetMax(100);
         const auto total = qint64(totalBytes);
-        const auto free = qint64(totalFree);
+        // What the user (and a copy into the drive) can still write: the
+        // total free space counts the blocks kept for the superuser too.
+        const auto free = qint64(freeToCaller);
 
         if (gauge->Tag != 4) {
             // A size of 0 has no share; the figures stay as they were.

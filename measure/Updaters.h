@@ -23,6 +23,8 @@ struct GaugeUpdate {
 };
 
 void UpdateLecteur(TJaugeRix* gauge, platform::Drives& drives, const GaugeUpdate& u);
+// Before a refresh pass: the drives it reads are asked side by side.
+void PrepareDriveQueries(const QList<TJaugeRix*>& gauges, platform::Drives& drives);
 void UpdateMemoire(TJaugeRix* gauge, platform::SystemInfo& system, const GaugeUpdate& u);
 void UpdateBatterie(TJaugeRix* gauge, platform::SystemInfo& system, const GaugeUpdate& u);
 

@@ -1,6 +1,8 @@
 #pragma once
 // Logical drives as letters A..Z over the mounted filesystems.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace platform {
@@ -24,6 +26,13 @@ public:
     virtual bool GetDiskFreeSpaceEx(const QString& rootPath, quint64& freeToCaller,
                                     quint64& totalBytes, quint64& totalFree) = 0;
     virtual QString MountPoint(QChar letter) = 0;                  // empty when the letter is not a drive
+    // The same for system calls: the bytes of a name that is not UTF-8 (the
+    // text above shows replacement characters for them).
+    virtual QByteArray MountPointBytes(QChar letter) { return MountPoint(letter).toUtf8(); }
+    // The space queries of these drives may start now, side by side, for
+    // the GetDiskFreeSpaceEx calls that follow: drives that hang then cost
+    // a pass one wait in all. A hint; by default nothing.
+    virtual void PrepareDiskFreeSpace(const QStringList& rootPaths) { Q_UNUSED(rootPaths); }
 };
 
 Drives& drives();               // the current implementation (the system's by default)

@@ -25,6 +25,9 @@ struct CopyTexts {
     QString cannotRead = QStringLiteral("Impossible de lire \u00ab\u00a0%1\u00a0\u00bb\u00a0: %2");
     QString cannotCopy = QStringLiteral("Impossible de copier \u00ab\u00a0%1\u00a0\u00bb\u00a0: %2");
     QString specialFile = QStringLiteral("\u00ab\u00a0%1\u00a0\u00bb est un fichier sp\u00e9cial et ne peut pas \u00eatre copi\u00e9.");
+    // Several special files passed over: this, then one name a line
+    QString specialFilesSkipped = QStringLiteral("Ces fichiers sp\u00e9ciaux n'ont pas \u00e9t\u00e9 copi\u00e9s\u00a0:");
+    QString andMore = QStringLiteral("\u2026 et %1 autres.");   // %1 how many names are not listed
     QString intoItself = QStringLiteral("Le dossier \u00ab\u00a0%1\u00a0\u00bb ne peut pas \u00eatre copi\u00e9 dans lui-m\u00eame.");
     QString folderOverFile = QStringLiteral("Impossible de copier le dossier \u00ab\u00a0%1\u00a0\u00bb\u00a0: un fichier de ce nom "
                                             "existe d\u00e9j\u00e0 dans la destination.");

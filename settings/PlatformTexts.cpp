@@ -29,6 +29,8 @@ const Row<CopyTexts> kCopyRows[] = {
     {"Cannot read %1: %2", &CopyTexts::cannotRead},
     {"Cannot copy %1: %2", &CopyTexts::cannotCopy},
     {"%1 is a special file", &CopyTexts::specialFile},
+    {"Special files not copied:", &CopyTexts::specialFilesSkipped},
+    {"And %1 more", &CopyTexts::andMore},
     {"Folder %1 into itself", &CopyTexts::intoItself},
     {"Folder %1 over a file", &CopyTexts::folderOverFile},
     {"File %1 over a folder", &CopyTexts::fileOverFolder},

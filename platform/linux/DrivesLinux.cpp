@@ -320,6 +320,15 @@ struct LinuxDrives::Impl {
     }
 
     void refresh(const QList<MountEntry>& entries);
+    std::function<Space()> spaceWork(int letter) const;
+
+    // Space queries started ahead of a pass, by letter.
+    struct AheadSpace {
+        QString mountKey;
+        std::unique_ptr<BoundedQuery<Space>> query;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::array<std::unique_ptr<AheadSpace>, 26> ahead;
 };
 
 void LinuxDrives::Impl::refresh(const QList<MountEntry>& entries)
@@ -358,6 +367,7 @@ void LinuxDrives::Impl::refresh(const QList<MountEntry>& entries)
         Drive dr;
         dr.type = driveType(m, st);
         dr.mountPoint = m.entry.mountPoint;
+        dr.mountPath = mountPointPath(m.entry);
         dr.source = m.entry.source;
         dr.fsType = m.entry.fsType;
         dr.label = st.label;
@@ -509,6 +519,43 @@ bool LinuxDrives::GetVolumeInformation(const QString& rootPath, QString& volumeN
     return true;
 }
 
+std::function<Space()> LinuxDrives::Impl::spaceWork(int letter) const
+{
+    return [path = letters[letter].drive.mountPath, fn = o.statvfs] {
+        Space sp;
+        struct statvfs v {};
+        if (fn(path.constData(), &v) != 0)
+            return sp;
+        const quint64 unit = v.f_frsize ? v.f_frsize : v.f_bsize;
+        sp.ok = true;
+        sp.total = quint64(v.f_blocks) * unit;
+        sp.totalFree = quint64(v.f_bfree) * unit;
+        sp.freeToCaller = quint64(v.f_bavail) * unit;
+        return sp;
+    };
+}
+
+void LinuxDrives::PrepareDiskFreeSpace(const QStringList& rootPaths)
+{
+    if (!d->tableRead)
+        GetLogicalDrives();
+    for (auto& a : d->ahead)
+        a.reset();   // what the last pass left unasked
+    // One deadline for all: however many hang, the pass waits once.
+    const auto deadline = std::chrono::steady_clock::now() + d->o.timeout;
+    for (const QString& root : rootPaths) {
+        const int i = letterIndex(root);
+        if (i < 0 || !d->letters[i].used || d->ahead[i])
+            continue;
+        const auto st = d->mounts.constFind(d->letters[i].mountKey);
+        if (st == d->mounts.constEnd())
+            continue;
+        auto q = BoundedQuery<Space>::start(st->slot, d->spaceWork(i));
+        if (q)   // else its last query still hangs: the call fails at once
+            d->ahead[i] = std::make_unique<Impl::AheadSpace>(Impl::AheadSpace{d->letters[i].mountKey, std::move(q), deadline});
+    }
+}
+
 bool LinuxDrives::GetDiskFreeSpaceEx(const QString& rootPath, quint64& freeToCaller,
                                      quint64& totalBytes, quint64& totalFree)
 {
@@ -520,20 +567,16 @@ bool LinuxDrives::GetDiskFreeSpaceEx(const QString& rootPath, quint64& freeToCal
     const auto st = d->mounts.constFind(d->letters[i].mountKey);
     if (st == d->mounts.constEnd())
         return false;
-    const QByteArray path = QFile::encodeName(d->letters[i].drive.mountPoint);
-    const StatvfsFn fn = d->o.statvfs;
-    const auto r = runBounded<Space>(st->slot, [path, fn] {
-        Space sp;
-        struct statvfs v {};
-        if (fn(path.constData(), &v) != 0)
-            return sp;
-        const quint64 unit = v.f_frsize ? v.f_frsize : v.f_bsize;
-        sp.ok = true;
-        sp.total = quint64(v.f_blocks) * unit;
-        sp.totalFree = quint64(v.f_bfree) * unit;
-        sp.freeToCaller = quint64(v.f_bavail) * unit;
-        return sp;
-    }, d->o.timeout);
+    std::optional<Space> r;
+    std::unique_ptr<Impl::AheadSpace> ahead = std::move(d->ahead[i]);
+    // Started for this pass, on this same mount, and not from long ago.
+    if (ahead && ahead->mountKey == d->letters[i].mountKey
+        && std::chrono::steady_clock::now() < ahead->deadline + d->o.timeout) {
+        r = ahead->query->wait(ahead->deadline);
+    } else {
+        ahead.reset();
+        r = runBounded<Space>(st->slot, d->spaceWork(i), d->o.timeout);
+    }
     if (!r || !r->ok)
         return false;
     freeToCaller = r->freeToCaller;
@@ -548,6 +591,14 @@ QString LinuxDrives::MountPoint(QChar letter)
         GetLogicalDrives();
     const int i = letterIndex(QString(letter));
     return i >= 0 && d->letters[i].used ? d->letters[i].drive.mountPoint : QString();
+}
+
+QByteArray LinuxDrives::MountPointBytes(QChar letter)
+{
+    if (!d->tableRead)
+        GetLogicalDrives();
+    const int i = letterIndex(QString(letter));
+    return i >= 0 && d->letters[i].used ? d->letters[i].drive.mountPath : QByteArray();
 }
 
 QList<ClassifiedDrive> classifyMountInfo(const QByteArray& mountInfoText)

@@ -33,7 +33,8 @@ public:
     struct Drive {
         QChar letter;
         unsigned type = DRIVE_UNKNOWN;
-        QString mountPoint;
+        QString mountPoint;  // shown; replacement characters where the name is not UTF-8
+        QByteArray mountPath;   // for system calls, byte for byte
         QString source;
         QString fsType;
         QString label;       // the filesystem's own, may be empty
@@ -52,6 +53,8 @@ public:
     bool GetDiskFreeSpaceEx(const QString& rootPath, quint64& freeToCaller,
                             quint64& totalBytes, quint64& totalFree) override;
     QString MountPoint(QChar letter) override;
+    QByteArray MountPointBytes(QChar letter) override;
+    void PrepareDiskFreeSpace(const QStringList& rootPaths) override;
 
     // Takes this table as the current one instead of reading the file.
     void refresh(const QList<MountEntry>& entries);

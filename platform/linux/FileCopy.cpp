@@ -22,6 +22,9 @@ namespace {
 
 QString show(const QByteArray& name) { return QFile::decodeName(name); }
 
+// Names listed in the message about special files; the rest are counted.
+constexpr qsizetype kListedSkipped = 10;
+
 QByteArray join(const QByteArray& dir, const QByteArray& name)
 {
     if (dir.endsWith('/'))
@@ -148,6 +151,32 @@ CopyEngine::Step CopyEngine::cancel()
     return Step::Stop;
 }
 
+// A FIFO would block the copy and a device is no data to copy: the rest of
+// the folder goes on.
+CopyEngine::Step CopyEngine::skipSpecial(const QByteArray& src)
+{
+    if (skipped_.size() < kListedSkipped)
+        skipped_.append(show(src));
+    ++skippedCount_;
+    return Step::Go;
+}
+
+void CopyEngine::reportSkipped()
+{
+    if (skippedCount_ == 0)
+        return;
+    if (skippedCount_ == 1) {
+        ui_.showError(texts_.specialFile.arg(skipped_.first()));
+        return;
+    }
+    QString message = texts_.specialFilesSkipped;
+    for (const QString& name : skipped_)
+        message += u'\n' + name;
+    if (skippedCount_ > skipped_.size())
+        message += u'\n' + texts_.andMore.arg(skippedCount_ - skipped_.size());
+    ui_.showError(message);
+}
+
 bool CopyEngine::checkCancel()
 {
     if (!ui_.cancelled())
@@ -185,15 +214,21 @@ void CopyEngine::scan(const QByteArray& path, std::vector<DirId>& active)
 
 CopyResult CopyEngine::run(const QStringList& sources, const QString& destination)
 {
+    return run(sources, QFile::encodeName(destination));
+}
+
+CopyResult CopyEngine::run(const QStringList& sources, const QByteArray& dst)
+{
     result_ = CopyResult::Done;
     replaceAll_ = false;
     done_ = total_ = 0;
     active_.clear();
+    skipped_.clear();
+    skippedCount_ = 0;
 
-    const QByteArray dst = QFile::encodeName(destination);
     struct stat dst_st;
     if (::stat(dst.constData(), &dst_st) != 0 || !S_ISDIR(dst_st.st_mode)) {
-        fail(texts_.destinationMissing.arg(destination));
+        fail(texts_.destinationMissing.arg(show(dst)));
         return result_;
     }
     ui_.progress(0, 0, QString());   // the clock for the progress dialog starts before a long scan
@@ -215,6 +250,8 @@ CopyResult CopyEngine::run(const QStringList& sources, const QString& destinatio
     syncDir(dst);
     if (result_ == CopyResult::Done)
         ui_.progress(total_, total_, QString());
+    if (result_ != CopyResult::Cancelled)
+        reportSkipped();
     return result_;
 }
 
@@ -236,7 +273,7 @@ CopyEngine::Step CopyEngine::copyItem(const QByteArray& src, const QByteArray& d
         return copyFile(src, st, dstDir, name);
     if (S_ISLNK(st.st_mode))
         return copyLink(src, st, dstDir, name);
-    return fail(texts_.specialFile.arg(show(src)));
+    return skipSpecial(src);
 }
 
 CopyEngine::Step CopyEngine::copyDir(const QByteArray& src, const struct stat& st,
@@ -384,9 +421,14 @@ CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& 
     if (in < 0)
         return fail(texts_.cannotRead.arg(show(src), errorReason(errno, texts_)));
     struct stat ist;
-    if (::fstat(in, &ist) != 0 || !S_ISREG(ist.st_mode)) {
+    if (::fstat(in, &ist) != 0) {
+        const int err = errno;
         ::close(in);
-        return fail(texts_.specialFile.arg(show(src)));
+        return fail(texts_.cannotRead.arg(show(src), errorReason(err, texts_)));
+    }
+    if (!S_ISREG(ist.st_mode)) {
+        ::close(in);
+        return skipSpecial(src);   // what was at the target is left as it was
     }
     ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
@@ -505,6 +547,11 @@ CopyQueue::~CopyQueue()
 }
 
 void CopyQueue::enqueue(const QStringList& sources, const QString& destination, std::unique_ptr<CopyUi> ui)
+{
+    enqueue(sources, QFile::encodeName(destination), std::move(ui));
+}
+
+void CopyQueue::enqueue(const QStringList& sources, const QByteArray& destination, std::unique_ptr<CopyUi> ui)
 {
     {
         std::lock_guard lock(mutex_);

@@ -40,8 +40,12 @@ public:
     void setChunkSize(size_t bytes) { chunk_ = bytes ? bytes : 1; }
 
     // Copies each source (file, folder or link) into the existing folder
-    // destination. Stops at the first failure, after reporting it.
+    // destination. Stops at the first failure, after reporting it. Special
+    // files (FIFOs, sockets, devices) are passed over and named in one
+    // message at the end.
     CopyResult run(const QStringList& sources, const QString& destination);
+    // The destination as the system names it, byte for byte.
+    CopyResult run(const QStringList& sources, const QByteArray& destination);
 
 private:
     struct DirId { dev_t dev; ino_t ino; };
@@ -62,6 +66,8 @@ private:
     Step commit(const QByteArray& tmp, const QByteArray& target, const QByteArray& name,
                 const QByteArray& dstDir, bool replace);
     Step fail(const QString& message);
+    Step skipSpecial(const QByteArray& src);
+    void reportSkipped();
     Step cancel();
     bool checkCancel();
     void scan(const QByteArray& path, std::vector<DirId>& active);
@@ -77,6 +83,8 @@ private:
     quint64 done_ = 0;
     quint64 total_ = 0;
     std::vector<DirId> active_;
+    QStringList skipped_;   // special files passed over, the first few
+    qsizetype skippedCount_ = 0;
 };
 
 // Runs copy operations one after the other on a worker thread. Each
@@ -89,6 +97,7 @@ public:
     ~CopyQueue() override;
 
     void enqueue(const QStringList& sources, const QString& destination, std::unique_ptr<CopyUi> ui);
+    void enqueue(const QStringList& sources, const QByteArray& destination, std::unique_ptr<CopyUi> ui);
     // Cancels the running and the waiting operations and waits for the
     // worker; called by the destructor and when the application quits.
     void shutdown();
@@ -99,7 +108,7 @@ signals:
 private:
     struct Job {
         QStringList sources;
-        QString destination;
+        QByteArray destination;
         std::unique_ptr<CopyUi> ui;
     };
     void work();

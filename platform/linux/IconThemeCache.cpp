@@ -4,6 +4,7 @@
 // parses the whole index of each theme it visits (hicolor's alone is 55 kB),
 // which is most of the cost of asking for an icon no theme has.
 #include "platform/Desktop.h"
+#include "platform/linux/IconCacheIndex.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -35,52 +36,13 @@ public:
 
     bool valid() const { return m_data != nullptr; }
 
+    // A damaged cache may have it.
     bool has(const QByteArray& name) const
     {
-        const quint32 hashOffset = read32(4);
-        const quint32 buckets = read32(hashOffset);
-        if (buckets == 0 || buckets > m_size / 4)
-            return true;   // unreadable: assume it may
-        quint32 icon = read32(hashOffset + 4 + 4 * (hash(name.constData()) % buckets));
-        // A chain longer than the file has room for is a damaged one.
-        for (quint32 steps = 0; icon != 0xffffffffu && steps < m_size / 12; ++steps) {
-            if (icon + 12 > m_size)
-                return true;
-            const quint32 nameOffset = read32(icon + 4);
-            if (nameOffset >= m_size)
-                return true;
-            const auto* s = reinterpret_cast<const char*>(m_data + nameOffset);
-            const size_t room = m_size - nameOffset;
-            if (::strnlen(s, room) == size_t(name.size()) && std::memcmp(s, name.constData(), size_t(name.size())) == 0)
-                return true;
-            icon = read32(icon);
-        }
-        return false;
+        return IconCacheIndex(m_data, m_size).find(name) != IconCacheIndex::Answer::No;
     }
 
 private:
-    static quint32 hash(const char* p)
-    {
-        // The cache's own hash of icon names (over signed chars).
-        quint32 h = quint32(qint32(static_cast<signed char>(*p)));
-        if (h)
-            for (++p; *p; ++p)
-                h = (h << 5) - h + quint32(qint32(static_cast<signed char>(*p)));
-        return h;
-    }
-
-    quint32 read32(quint32 at) const
-    {
-        if (quint64(at) + 4 > m_size)
-            return 0xffffffffu;
-        return quint32(m_data[at]) << 24 | quint32(m_data[at + 1]) << 16 | quint32(m_data[at + 2]) << 8
-               | quint32(m_data[at + 3]);
-    }
-    quint16 read16(quint32 at) const
-    {
-        return at + 2 > m_size ? 0 : quint16(m_data[at] << 8 | m_data[at + 1]);
-    }
-
     static bool mtimeOf(const QByteArray& path, struct timespec* out)
     {
         struct stat st {};
@@ -110,37 +72,31 @@ private:
         ::close(fd);
         if (p == MAP_FAILED)
             return;
-        m_data = static_cast<const unsigned char*>(p);
-        m_size = quint32(st.st_size);
+        const IconCacheIndex index(static_cast<const unsigned char*>(p), size_t(st.st_size));
         // Only a cache of this format that is no older than its folders
         // tells the truth about them.
         struct timespec folder {};
-        bool ok = read16(0) == 1 && read16(2) == 0 && mtimeOf(dir, &folder) && !newer(folder, st.st_mtim);
-        const quint32 listOffset = read32(8);
-        const quint32 count = read32(listOffset);
-        ok = ok && count <= m_size / 4;
-        for (quint32 i = 0; ok && i < count; ++i) {
-            const quint32 at = read32(listOffset + 4 + 4 * i);
-            if (at >= m_size) {
+        std::vector<QByteArray> folders;
+        bool ok = index.versionKnown() && mtimeOf(dir, &folder) && !newer(folder, st.st_mtim)
+                  && index.folders(folders);
+        for (const QByteArray& name : folders) {
+            struct timespec sub {};
+            // A folder gone since the cache was made changed the theme folder's time.
+            if (mtimeOf(dir + '/' + name, &sub) && newer(sub, st.st_mtim)) {
                 ok = false;
                 break;
             }
-            const auto* s = reinterpret_cast<const char*>(m_data + at);
-            const size_t len = ::strnlen(s, m_size - at);
-            struct timespec sub {};
-            // A folder gone since the cache was made changed the theme folder's time.
-            if (mtimeOf(dir + '/' + QByteArray(s, qsizetype(len)), &sub) && newer(sub, st.st_mtim))
-                ok = false;
         }
         if (!ok) {
-            ::munmap(p, m_size);
-            m_data = nullptr;
-            m_size = 0;
+            ::munmap(p, size_t(st.st_size));
+            return;
         }
+        m_data = static_cast<const unsigned char*>(p);
+        m_size = size_t(st.st_size);
     }
 
     const unsigned char* m_data = nullptr;
-    quint32 m_size = 0;
+    size_t m_size = 0;
 };
 
 // The themes named in the [Icon Theme] group's Inherits line.
@@ -212,7 +168,14 @@ IconThemeCheck::IconThemeCheck() : d(std::make_unique<Data>())
     for (const QString& t : {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")})
         if (!t.isEmpty() && !themes.contains(t))
             themes.append(t);
+    // Inherits lines naming themes without end: past a real theme's few
+    // parents the answer is "maybe" rather than a long look.
+    constexpr qsizetype kMaxThemes = 32;
     for (qsizetype i = 0; i < themes.size() && !d->unsure; ++i) {
+        if (i == kMaxThemes) {
+            d->unsure = true;
+            break;
+        }
         bool indexRead = false;
         for (const QString& base : searchPaths) {
             const QString dir = base + u'/' + themes[i];

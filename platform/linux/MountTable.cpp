@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -130,6 +132,8 @@ bool parseLine(char* p, char* end, MountEntry& out)
     out.minor = minor;
     out.root = text(b[3], e[3]);
     out.mountPoint = text(b[4], e[4]);
+    if (!QByteArrayView(b[4], e[4]).isValidUtf8())
+        out.mountPointBytes = QByteArray(b[4], qsizetype(e[4] - b[4]));
     out.fsType = text(b[6], e[6]);
     out.source = text(b[7], e[7]);
     out.fsOptions = text(b[8], e[8]);
@@ -264,6 +268,64 @@ bool ramBlockDevice(const QString& source)
     return re.match(deviceName(source)).hasMatch();
 }
 
+// A folder's key: its name, or for a name that is not UTF-8 its bytes, set
+// apart by a NUL no name holds.
+QString pointKey(const MountEntry& e)
+{
+    return e.mountPointBytes.isEmpty() ? e.mountPoint : u'\0' + QString::fromLatin1(e.mountPointBytes);
+}
+
+// Mounts that are not reachable at their folder: each folder of the path is
+// followed as the kernel follows it, from the namespace's root into the last
+// mount made on that folder of the mount it is in. A mount on a parent
+// folder made after one on a subfolder covers it (the subfolder is then the
+// covering filesystem's), and so does a later mount on the same folder. The
+// outermost mounts hang under a parent the table does not show (the one of
+// "/", or a chroot's), which stands for the root here.
+std::vector<bool> unreachableMounts(const QList<MountEntry>& entries)
+{
+    std::vector<bool> hidden(size_t(entries.size()), false);
+    QHash<int, qsizetype> byId;
+    // By the kernel's bytes: two names that are not UTF-8 may read alike.
+    std::vector<QByteArray> paths;
+    paths.reserve(size_t(entries.size()));
+    QHash<std::pair<int, QByteArray>, qsizetype> childAt;   // (parent id, folder) -> last mount there
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        paths.push_back(mountPointPath(entries[i]));
+        byId.insert(entries[i].id, i);
+        childAt.insert({entries[i].parentId, paths.back()}, i);
+    }
+    // Tables are a few hundred lines; the walks are bounded for any other.
+    constexpr int kMaxDepth = 256;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QByteArray& path = paths[size_t(i)];
+        qsizetype outer = i;
+        int depth = 0;
+        for (auto up = byId.constFind(entries[i].parentId); up != byId.constEnd() && depth < kMaxDepth;
+             up = byId.constFind(entries[outer].parentId), ++depth)
+            outer = *up;
+        if (depth == kMaxDepth)
+            continue;   // parents in a loop: no root to start from
+        int at = entries[outer].parentId;   // the mount the walk is in, by id
+        qsizetype atIndex = -1;
+        int steps = 0;
+        for (qsizetype end = 0;;) {
+            const QByteArray folder = end == 0 ? QByteArray("/") : path.left(end);
+            for (auto c = childAt.constFind({at, folder}); c != childAt.constEnd() && *c != atIndex && steps < kMaxDepth;
+                 c = childAt.constFind({at, folder}), ++steps) {
+                atIndex = *c;
+                at = entries[atIndex].id;
+            }
+            if (end >= path.size())
+                break;
+            const qsizetype next = path.indexOf('/', end + 1);
+            end = next < 0 ? path.size() : next;
+        }
+        hidden[size_t(i)] = atIndex != i && steps < kMaxDepth;
+    }
+    return hidden;
+}
+
 } // namespace
 
 QList<MountEntry> parseMountInfoFile(const QString& path, bool* ok)
@@ -307,18 +369,25 @@ bool isRemoteFsType(const QString& fsType)
     return remoteTypes().contains(fsType);
 }
 
+QByteArray mountPointPath(const MountEntry& e)
+{
+    return e.mountPointBytes.isEmpty() ? e.mountPoint.toUtf8() : e.mountPointBytes;
+}
+
 QList<DriveMount> selectDriveMounts(const QList<MountEntry>& entries)
 {
     // A later mount on the same folder hides the earlier one.
     QHash<QString, qsizetype> lastOnPoint;
     for (qsizetype i = 0; i < entries.size(); ++i)
-        lastOnPoint.insert(entries[i].mountPoint, i);
+        lastOnPoint.insert(pointKey(entries[i]), i);
+
+    const std::vector<bool> unreachable = unreachableMounts(entries);
 
     QList<DriveMount> out;
     QHash<QString, qsizetype> byFilesystem;   // major:minor + root -> index in out
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const MountEntry& e = entries[i];
-        if (lastOnPoint.value(e.mountPoint) != i)
+        if (lastOnPoint.value(pointKey(e)) != i || unreachable[size_t(i)])
             continue;
         DriveMount d;
         d.entry = e;

@@ -14,6 +14,8 @@ struct MountEntry {
     unsigned minor = 0;
     QString root;         // folder of the filesystem mounted here, "/" for all of it
     QString mountPoint;   // escapes (\040 ...) decoded
+    QByteArray mountPointBytes;   // only when the folder's name is not UTF-8: the kernel's bytes
+                                  // (mountPoint then shows replacement characters)
     QString fsType;
     QString source;
     QString fsOptions;    // superblock options
@@ -45,5 +47,8 @@ struct DriveMount {
 QList<DriveMount> selectDriveMounts(const QList<MountEntry>& entries);
 
 bool isRemoteFsType(const QString& fsType);
+
+// The mount point for system calls, byte for byte as the kernel named it.
+QByteArray mountPointPath(const MountEntry& e);
 
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -73,19 +74,43 @@ DesktopShell::~DesktopShell()
     delete queue_.data();
 }
 
-QString DesktopShell::resolveDrivePath(const QString& drivePath)
+namespace {
+
+// The folders below the drive's root, or false when the path leaves it.
+bool drivePathParts(const QString& drivePath, QStringList& parts)
 {
     if (drivePath.size() < 2 || !drivePath[0].isLetter() || drivePath[1] != QLatin1Char(':'))
+        return false;
+    QString rest = drivePath.mid(2);
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return !parts.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+QString DesktopShell::resolveDrivePath(const QString& drivePath)
+{
+    QStringList parts;
+    if (!drivePathParts(drivePath, parts))
         return {};
     const QString root = drives().MountPoint(drivePath[0].toUpper());
     if (root.isEmpty())
         return {};
-    QString rest = drivePath.mid(2);
-    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.contains(QStringLiteral("..")))
-        return {};
     return parts.isEmpty() ? root : QDir(root).filePath(parts.join(QLatin1Char('/')));
+}
+
+QByteArray DesktopShell::resolveDrivePathBytes(const QString& drivePath)
+{
+    QStringList parts;
+    if (!drivePathParts(drivePath, parts))
+        return {};
+    QByteArray root = drives().MountPointBytes(drivePath[0].toUpper());
+    if (root.isEmpty() || parts.isEmpty())
+        return root;
+    if (!root.endsWith('/'))
+        root += '/';
+    return root + QFile::encodeName(parts.join(QLatin1Char('/')));
 }
 
 bool DesktopShell::ShellExecute(QWidget*, const QString& verb, const QString& file)
@@ -117,10 +142,11 @@ void DesktopShell::CopyFiles(QWidget* owner, const QStringList& sources, const Q
 {
     if (sources.isEmpty())
         return;
-    const QString folder = resolveDrivePath(destination);
+    // By the system's bytes: a mount point whose name is not UTF-8 is reached too.
+    const QByteArray folder = resolveDrivePathBytes(destination);
     std::unique_ptr<filecopy::CopyUi> ui = uiFactory_(owner);
     // An unknown drive still gets its message, in turn with the others.
-    queue()->enqueue(sources, folder.isEmpty() ? destination : folder, std::move(ui));
+    queue()->enqueue(sources, folder.isEmpty() ? QFile::encodeName(destination) : folder, std::move(ui));
 }
 
 } // namespace platform

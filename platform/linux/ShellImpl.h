@@ -37,6 +37,8 @@ public:
     // "D:", "D:\\" or "D:\\sub\\dir" to a local folder; empty when the
     // letter has no mount point or the path leaves it.
     static QString resolveDrivePath(const QString& drivePath);
+    // The same as the system names it, for a copy into the drive.
+    static QByteArray resolveDrivePathBytes(const QString& drivePath);
 
     filecopy::CopyQueue* queue();
 

@@ -6,4 +6,5 @@ dorvane_platform_piece(desktop
     ${CMAKE_CURRENT_LIST_DIR}/Desktop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesktopX11.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IconThemeCache.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IconCacheIndex.cpp
   LIBS platform_common PkgConfig::XCB)

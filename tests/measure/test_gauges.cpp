@@ -67,6 +67,8 @@ void TestGauges::driveShare_data()
     QTest::newRow("99.9 % never rounds up") << 1000ULL << 999ULL << false << 99 << "999 o" << "1000 o" << clBlue;
     QTest::newRow("99.9 % reversed") << 1000ULL << 999ULL << true << 0 << "999 o" << "1000 o" << clRed;
     QTest::newRow("full") << 4096ULL << 0ULL << false << 0 << "0 o" << "4 ko" << clRed;
+    // The reserve doubles the free space here: 3 % free in all, 1 % for the user.
+    QTest::newRow("nearly full for the user") << 1000ULL << 15ULL << false << 1 << "15 o" << "1000 o" << clRed;
 }
 
 void TestGauges::driveShare()

@@ -31,10 +31,12 @@ public:
     // Answers for every letter not in the map (a gauge tested on its own);
     // such letters are still not in the logical drive mask.
     std::optional<FakeDrive> anyLetter;
+    QMap<QChar, QByteArray> mountPointBytes;   // names that are not UTF-8; else the mount point's
     bool labelsReadable = true;         // false: every label read fails
     bool spaceReadable = true;          // false: every space read fails
-    // The space left to the caller is then half the free space; the gauges
-    // must show the total free space.
+    // The filesystem's total free space is then twice the free space left
+    // to the caller (a reserve for the superuser); the gauges must show the
+    // caller's.
     bool callerFreeDiffers = false;
     int spaceQueries = 0;
     QString lastRoot;                   // of the last label read
@@ -66,8 +68,8 @@ public:
         const FakeDrive* d = find(root);
         if (!d || !d->ready || !spaceReadable)
             return false;
-        toCaller = callerFreeDiffers ? d->free / 2 : d->free;
-        totalFree = d->free;
+        toCaller = d->free;
+        totalFree = callerFreeDiffers ? d->free * 2 : d->free;
         total = d->total;
         return true;
     }
@@ -75,6 +77,11 @@ public:
     {
         const FakeDrive* d = find(QString(letter));
         return d ? d->mountPoint : QString();
+    }
+    QByteArray MountPointBytes(QChar letter) override
+    {
+        const FakeDrive* d = find(QString(letter));
+        return !d ? QByteArray() : mountPointBytes.value(letter, d->mountPoint.toUtf8());
     }
 
 private:

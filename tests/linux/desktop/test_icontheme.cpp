@@ -12,8 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QtEndian>
+
+#include <atomic>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -55,6 +60,34 @@ void touchAfterCache(const QString& folder, const QString& cache)
     t[0].tv_sec += 10;
     t[1].tv_sec += 10;
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), t, 0), 0);
+}
+
+void put32(QByteArray& b, qsizetype at, quint32 v)
+{
+    qToBigEndian(v, b.data() + at);
+}
+
+// A cache of the right version whose hash table has one bucket, and whose
+// folder list holds folders entries; everything past the header is a name
+// with no NUL running to the end of the file.
+QByteArray makeHostileCache(qsizetype size, bool loopingChain, quint32 folders)
+{
+    QByteArray b(size, 'a');
+    put32(b, 0, 0x00010000);   // version 1.0
+    put32(b, 4, 12);           // hash table
+    put32(b, 8, 24);           // folder list
+    put32(b, 12, 1);           // one bucket
+    put32(b, 16, loopingChain ? 28 : 0xffffffffu);
+    put32(b, 24, folders);
+    // The icon at 28 chains to itself, its name at 40; the folder entries
+    // (at 28 on) point at 40 too when read as folder offsets.
+    put32(b, 28, 28);
+    put32(b, 32, 40);
+    put32(b, 36, 0);
+    for (quint32 i = 0; i < folders && 28 + 4 * qsizetype(i) + 4 <= size; ++i)
+        if (i > 2)
+            put32(b, 28 + 4 * qsizetype(i), 40);
+    return b;
 }
 
 } // namespace
@@ -136,6 +169,42 @@ private slots:
         f.close();
         const platform::IconThemeCheck check;
         QVERIFY(check.MayHave("drive-harddisk"));
+        makeCache(base() + "/hicolor");
+    }
+
+    // A cache made to make the reader loop or read to the end of the file
+    // at every step: 64 MB of it is answered "maybe" at once. The old reader
+    // took minutes for a few MB, so the answer is waited for a generous
+    // while on a thread of its own.
+    void hostileCache_data()
+    {
+        QTest::addColumn<bool>("loopingChain");
+        QTest::addColumn<quint32>("folders");
+        QTest::newRow("chain looping on itself") << true << 0u;
+        QTest::newRow("folder list as long as the file") << false << quint32((64 << 20) / 4 - 16);
+    }
+
+    void hostileCache()
+    {
+        QFETCH(bool, loopingChain);
+        QFETCH(quint32, folders);
+        const QString cache = base() + "/hicolor/icon-theme.cache";
+        {
+            QFile f(cache);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(makeHostileCache(64 << 20, loopingChain, folders)), qint64(64 << 20));
+        }
+        struct Result {
+            std::atomic<bool> done{false};
+            bool maybe = false;
+        };
+        auto r = std::make_shared<Result>();
+        std::thread([r] {
+            r->maybe = platform::IconThemeCheck().MayHave("drive-optical");
+            r->done = true;
+        }).detach();
+        QTRY_VERIFY_WITH_TIMEOUT(r->done, 60000);
+        QVERIFY(r->maybe);
         makeCache(base() + "/hicolor");
     }
 };

@@ -1,5 +1,6 @@
 #include "platform/linux/DrivesLinux.h"
 #include "platform/common/DrivesLetterMemory.h"
+#include "tests/devmon/PrivateMountNamespace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -230,6 +233,126 @@ private slots:
         QCOMPARE(list.size(), classifyMountInfo(good).size());
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(1).mountPoint, QString("/mnt/usb"));
+    }
+
+    // A mount hidden under a later one, by the mount points that stay drives.
+    void coveredMounts_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("shown");
+        const QByteArray root = "20 1 8:2 / / rw - ext4 /dev/sda2 rw\n";
+        QTest::newRow("subfolder first, then its parent folder")
+            << root + "30 20 0:40 / /m/h/sub rw - tmpfs sub rw\n31 20 0:41 / /m/h rw - tmpfs h rw\n"
+            << QStringList{"/", "/m/h"};
+        QTest::newRow("parent folder first, the subfolder on it")
+            << root + "30 20 0:41 / /m/h rw - tmpfs h rw\n31 30 0:40 / /m/h/sub rw - tmpfs sub rw\n"
+            << QStringList{"/", "/m/h", "/m/h/sub"};
+        QTest::newRow("what was mounted on a covered mount is covered too")
+            << root + "30 20 0:40 / /m/h/sub rw - tmpfs sub rw\n32 30 0:42 / /m/h/sub/deep rw - tmpfs deep rw\n"
+                      "31 20 0:41 / /m/h rw - tmpfs h rw\n"
+            << QStringList{"/", "/m/h"};
+        QTest::newRow("a folder that only begins the same covers nothing")
+            << root + "30 20 0:40 / /m/h/sub rw - tmpfs sub rw\n31 20 0:41 / /m/ha rw - tmpfs ha rw\n"
+                      "33 20 0:43 / /m/h/s rw - tmpfs s rw\n"
+            << QStringList{"/", "/m/h/sub", "/m/ha", "/m/h/s"};
+        QTest::newRow("covered inside a chroot (no \"/\" in the table)")
+            << QByteArray("170 131 0:40 / /a/b rw - tmpfs b rw\n171 131 0:41 / /a rw - tmpfs a rw\n")
+            << QStringList{"/", "/a"};
+        QTest::newRow("parents in a loop: left as they are")
+            << root + "40 41 0:40 / /x/y rw - tmpfs y rw\n41 40 0:41 / /x rw - tmpfs x rw\n"
+            << QStringList{"/", "/x/y", "/x"};
+    }
+
+    void coveredMounts()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, shown);
+        QStringList got;
+        for (const ClassifiedDrive& d : classifyMountInfo(table))
+            got << d.mountPoint;
+        QCOMPARE(got, shown);
+    }
+
+    // The same on the kernel's own table: a tmpfs on a subfolder, then one on
+    // its parent folder, which hides it.
+    void coveredRealMount()
+    {
+        if (!testns::inPrivateMountNamespace())
+            QSKIP("needs a private mount namespace (root and unshare)");
+        QTemporaryDir tmp;
+        const QString h = tmp.filePath("m/h"), sub = h + "/sub";
+        QVERIFY(QDir().mkpath(sub));
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(sub).constData(), "tmpfs", 0, "size=1m"), 0);
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(h).constData(), "tmpfs", 0, "size=2m"), 0);
+        LinuxDrives::Options o;
+        o.memory = std::make_shared<InMemoryLetterMemory>();
+        o.probeDevices = false;
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        const auto list = drives.currentDrives();
+        QVERIFY(!driveAt(list, h).isEmpty());
+        QVERIFY2(driveAt(list, sub).isEmpty(), qPrintable(describe(list).join(", ")));
+        QCOMPARE(::umount2(QFile::encodeName(h).constData(), MNT_DETACH), 0);
+        drives.GetLogicalDrives();
+        QVERIFY(!driveAt(drives.currentDrives(), sub).isEmpty());   // reachable again
+        ::umount2(QFile::encodeName(sub).constData(), MNT_DETACH);
+    }
+
+    // Folder names that are not UTF-8 (here Latin-1): shown with replacement
+    // characters, asked with the kernel's bytes, and two of them that read
+    // alike are still two drives.
+    void mountPointNotUtf8()
+    {
+        auto asked = std::make_shared<QList<QByteArray>>();
+        LinuxDrives::Options o;
+        o.root.clear();
+        o.probeDevices = false;
+        QTemporaryDir tmp;
+        o.mountInfoPath = tmp.filePath("mountinfo");
+        writeFile(o.mountInfoPath, "20 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                   "30 20 0:40 / /mnt/caf\351 rw - tmpfs a rw\n"
+                                   "31 20 0:41 / /mnt/caf\350 rw - tmpfs b rw\n");
+        o.statvfs = [asked](const char* path, struct statvfs* out) {
+            asked->append(QByteArray(path));
+            *out = {};
+            out->f_frsize = 4096;
+            out->f_blocks = 100;
+            return 0;
+        };
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        const QString shown = QStringLiteral("/mnt/caf\uFFFD");
+        QCOMPARE(describe(drives.currentDrives()), QStringList({"C 3 /", "D 6 " + shown, "E 6 " + shown}));
+        QString name;
+        QVERIFY(drives.GetVolumeInformation("D:\\", name));
+        QCOMPARE(name, shown);
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx("D:\\", avail, total, free));
+        QVERIFY(drives.GetDiskFreeSpaceEx("E:\\", avail, total, free));
+        QCOMPARE(*asked, QList<QByteArray>({"/mnt/caf\xe9", "/mnt/caf\xe8"}));
+    }
+
+    // The same on a real mount: its figures, not an empty drive.
+    void mountPointNotUtf8RealMount()
+    {
+        if (!testns::inPrivateMountNamespace())
+            QSKIP("needs a private mount namespace (root and unshare)");
+        QTemporaryDir tmp;
+        const QByteArray raw = QFile::encodeName(tmp.path()) + "/caf\xe9";
+        QCOMPARE(::mkdir(raw.constData(), 0700), 0);
+        QCOMPARE(::mount("tmpfs", raw.constData(), "tmpfs", 0, "size=3m"), 0);
+        LinuxDrives::Options o;
+        o.memory = std::make_shared<InMemoryLetterMemory>();
+        o.probeDevices = false;
+        LinuxDrives drives(o);
+        drives.GetLogicalDrives();
+        const QString letter = driveAt(drives.currentDrives(), tmp.path() + QStringLiteral("/caf\uFFFD"));
+        QVERIFY2(!letter.isEmpty(), qPrintable(describe(drives.currentDrives()).join(", ")));
+        quint64 avail = 0, total = 0, free = 0;
+        QVERIFY(drives.GetDiskFreeSpaceEx(letter + ":\\", avail, total, free));
+        QCOMPARE(total, 3ull << 20);
+        ::umount2(raw.constData(), MNT_DETACH);
+        ::rmdir(raw.constData());
     }
 
     // The table read line by line: each row's text against the entries it gives,
@@ -735,5 +858,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDrives)
+int main(int argc, char** argv)
+{
+    // The tests that mount do it where nothing outside them sees it.
+    testns::enterPrivateMountNamespace(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestDrives t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_drives.moc"

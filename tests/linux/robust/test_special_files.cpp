@@ -161,7 +161,7 @@ private slots:
     {
         // The engine looks at the source, asks about the file already at
         // the target, and only then opens the source: a FIFO put there in
-        // between is refused, not waited on.
+        // between is passed over, not waited on.
         QTemporaryDir tmp;
         const QString src = tmp.filePath(QStringLiteral("file.txt"));
         const QString dst = tmp.filePath(QStringLiteral("drive"));
@@ -178,7 +178,7 @@ private slots:
             CopyEngine engine(ui);
             result = engine.run({src}, dst);
         }));
-        QCOMPARE(result, CopyResult::Failed);
+        QCOMPARE(result, CopyResult::Done);   // passed over, named at the end
         QCOMPARE(ui.errors.size(), 1);
         QCOMPARE(ui.errors[0], platform::copyTexts().specialFile.arg(src));
         QFile kept(dst + QStringLiteral("/file.txt"));

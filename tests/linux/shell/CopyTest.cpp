@@ -20,7 +20,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace platform::filecopy;
@@ -94,6 +97,28 @@ bool mountTmpfs(const QString& dir, const char* options)
     return ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options) == 0;
 }
 
+// A special file of the kind its name starts with: "fifo", "socket" or
+// "device" (a character device, as root only; false elsewhere).
+bool makeSpecial(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const QString kind = QFileInfo(path).fileName();
+    if (kind.startsWith("fifo"))
+        return ::mkfifo(p.constData(), 0600) == 0;
+    if (kind.startsWith("device"))
+        return ::mknod(p.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (size_t(p.size()) >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        ::close(fd);   // the socket file stays
+    return ok;
+}
+
 } // namespace
 
 class CopyTest : public QObject {
@@ -115,6 +140,8 @@ private slots:
     void queueRunsOperationsInTurn();
     void shutdownStopsRunningCopy();
     void dialogsAnswerFromGuiThread();
+    void specialFilesPassedOver_data();
+    void specialFilesPassedOver();
 };
 
 void CopyTest::copiesTreeWithLinksAndLoops()
@@ -474,6 +501,66 @@ void CopyTest::dialogsAnswerFromGuiThread()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(finished.at(1).at(0).value<CopyResult>(), CopyResult::Failed);
     QVERIFY(!seen.isEmpty() && seen.first() == t.destinationMissing.arg(tmp.filePath("missing")));
+}
+
+void CopyTest::specialFilesPassedOver_data()
+{
+    // Paths under the dropped folder "drop"; a leading "/" marks an item
+    // dropped beside it instead.
+    QTest::addColumn<QStringList>("specials");
+    QTest::newRow("FIFO in a dropped folder") << QStringList{"fifo"};
+    QTest::newRow("FIFO, socket and device, deep") << QStringList{"fifo", "sub/socket", "sub/deeper/device"};
+    QTest::newRow("dropped itself, beside a folder") << QStringList{"/fifo-dropped"};
+    QStringList many;
+    for (int i = 0; i < 13; ++i)
+        many << QStringLiteral("fifo%1").arg(i, 2, 10, QChar(u'0'));
+    QTest::newRow("more than are listed") << many;
+}
+
+// Each special file is passed over, every other file copied, and one
+// message at the end names what was not.
+void CopyTest::specialFilesPassedOver()
+{
+    QFETCH(QStringList, specials);
+    QTemporaryDir tmp;
+    const QString drop = tmp.filePath("drop"), dst = tmp.filePath("dst");
+    QVERIFY(QDir().mkpath(drop + "/sub/deeper") && QDir().mkpath(dst));
+    writeFile(drop + "/b_file", "b");
+    writeFile(drop + "/c_file", "c");
+    writeFile(drop + "/sub/deeper/z_file", "z");
+    QStringList sources{drop};
+    QStringList made;
+    for (const QString& rel : specials) {
+        const QString path = rel.startsWith('/') ? tmp.path() + rel : drop + '/' + rel;
+        if (!makeSpecial(path)) {
+            if (rel.contains("device"))
+                continue;   // not root: no device node here
+            QFAIL(qPrintable(path));
+        }
+        made << path;
+        if (rel.startsWith('/'))
+            sources.prepend(path);
+    }
+
+    FakeUi ui;
+    CopyEngine engine(ui);
+    QCOMPARE(engine.run(sources, dst), CopyResult::Done);
+    QCOMPARE(allEntries(dst), QStringList({"drop", "drop/b_file", "drop/c_file", "drop/sub", "drop/sub/deeper",
+                                           "drop/sub/deeper/z_file"}));
+    QCOMPARE(readFile(dst + "/drop/c_file"), QByteArray("c"));
+    QCOMPARE(readFile(dst + "/drop/sub/deeper/z_file"), QByteArray("z"));
+
+    const platform::CopyTexts texts = platform::copyTexts();
+    QString message;
+    if (made.size() == 1) {
+        message = texts.specialFile.arg(made.first());
+    } else {
+        made.sort();   // a folder's entries go in name order
+        message = texts.specialFilesSkipped + '\n' + made.mid(0, 10).join('\n');
+        if (made.size() > 10)
+            message += '\n' + texts.andMore.arg(made.size() - 10);
+    }
+    QCOMPARE(ui.s->errors, QStringList{message});
 }
 
 int main(int argc, char** argv)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -129,6 +131,24 @@ void ShellExecuteTest::copyFilesGoesToMountPoint()
     shell.CopyFiles(nullptr, {f.fileName()}, "Q:\\");
     QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(finished.at(1).at(0).value<filecopy::CopyResult>(), filecopy::CopyResult::Failed);
+
+    // A mount point whose name is not UTF-8 (Latin-1 here), and a subfolder
+    // of it: reached by its bytes, not by the name shown.
+    const QByteArray raw = QFile::encodeName(drive.path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(raw.constData(), 0700), 0);
+    QCOMPARE(::mkdir((raw + "/sub").constData(), 0700), 0);
+    drives_.drives['G'].mountPoint = QString::fromUtf8(raw);
+    drives_.mountPointBytes['G'] = raw;
+    shell.CopyFiles(nullptr, {f.fileName()}, "G:\\");
+    shell.CopyFiles(nullptr, {f.fileName()}, "G:\\sub");
+    QTRY_COMPARE(finished.size(), 4);
+    QCOMPARE(finished.at(2).at(0).value<filecopy::CopyResult>(), filecopy::CopyResult::Done);
+    QCOMPARE(finished.at(3).at(0).value<filecopy::CopyResult>(), filecopy::CopyResult::Done);
+    for (const QByteArray& folder : {raw, raw + "/sub"}) {
+        struct stat st {};
+        QVERIFY2(::stat((folder + "/dropped.txt").constData(), &st) == 0, folder.constData());
+        QCOMPARE(st.st_size, off_t(7));
+    }
 }
 
 int main(int argc, char** argv)
