@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
 #include "settings/PlatformTexts.h"
+#include "settings/StoreMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,14 +221,23 @@ private slots:
             &platform::CopyTexts::notAccepted, &platform::CopyTexts::tooLarge, &platform::CopyTexts::otherError};
         for (auto field : copyFields)
             QVERIFY2(copy.*field != defaults.*field, qPrintable(defaults.*field));
-        const platform::StoreTexts storeDefaults, store = ReadStoreTexts(en);
-        for (auto field : {&platform::StoreTexts::unreadable, &platform::StoreTexts::atLine,
-                           &platform::StoreTexts::keptAs, &platform::StoreTexts::defaultsUsed})
+        using settings::StoreTexts;
+        const StoreTexts storeDefaults, store = settings::ReadStoreTexts(en);
+        QString StoreTexts::* const storeFields[] = {
+            &StoreTexts::unreadable, &StoreTexts::atLine, &StoreTexts::keptAs, &StoreTexts::defaultsUsed,
+            &StoreTexts::keptAsSaved, &StoreTexts::savedInPlace, &StoreTexts::cannotRead, &StoreTexts::leftAsIs,
+            &StoreTexts::cannotWrite, &StoreTexts::notSaved, &StoreTexts::stoppedAtStart, &StoreTexts::notAStore,
+            &StoreTexts::notAFile, &StoreTexts::notText, &StoreTexts::tooLarge, &StoreTexts::badLine,
+            &StoreTexts::diskFull, &StoreTexts::readOnly, &StoreTexts::denied, &StoreTexts::tooManyFiles,
+            &StoreTexts::noMemory, &StoreTexts::ioError, &StoreTexts::otherError};
+        for (auto field : storeFields)
             QVERIFY2(store.*field != storeDefaults.*field, qPrintable(storeDefaults.*field));
         // The shipped French file says what the built-in defaults say.
         const TIniFile fr(shipped("dorvane.INI"));
         QCOMPARE(ReadCopyTexts(fr).replaceQuestion, QString(defaults.replaceQuestion).replace(u'\n', u' '));
-        QCOMPARE(ReadStoreTexts(fr).keptAs, storeDefaults.keptAs);
+        const StoreTexts shippedFr = settings::ReadStoreTexts(fr);
+        for (auto field : storeFields)
+            QCOMPARE(shippedFr.*field, storeDefaults.*field);
     }
 };
 
