@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -238,6 +239,46 @@ private slots:
         const StoreTexts shippedFr = settings::ReadStoreTexts(fr);
         for (auto field : storeFields)
             QCOMPARE(shippedFr.*field, storeDefaults.*field);
+    }
+
+    void settingsFileMessagesComeWhole_data()
+    {
+        using P = platform::StoreProblem;
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("expected");
+        const QString f = QStringLiteral("/h/registry.reg"), k = QStringLiteral("/h/registry.reg.bad-1");
+        QTest::newRow("damaged at load") << int(P::Damaged) << int(settings::StoreStage::Load)
+            << "The settings file " + f + ", line 3 cannot be read (syntax error). It was kept as " + k
+                   + "; the default settings are used.";
+        QTest::newRow("damaged at save") << int(P::Damaged) << int(settings::StoreStage::Save)
+            << "The settings file " + f + ", line 3 cannot be read (syntax error). It was kept as " + k
+                   + "; the current settings are saved in its place.";
+        QTest::newRow("not read at load") << int(P::Unreadable) << int(settings::StoreStage::Load)
+            << "The settings file " + f + " cannot be read: input/output error. It is left as it is; "
+                   "the default settings are used without replacing it.";
+        QTest::newRow("not written") << int(P::NotWritten) << int(settings::StoreStage::Save)
+            << "The settings file " + f + " cannot be saved: input/output error. The settings are not saved; "
+                   "the file is left as it is.";
+    }
+
+    void settingsFileMessagesComeWhole()
+    {
+        // Every part of the text, the reason too, from the language file.
+        QFETCH(int, what);
+        QFETCH(int, stage);
+        QFETCH(QString, expected);
+        platform::StoreProblem p;
+        p.what = platform::StoreProblem::What(what);
+        p.file = QStringLiteral("/h/registry.reg");
+        p.line = 3;
+        p.error = EIO;
+        p.keptAs = QStringLiteral("/h/registry.reg.bad-1");
+        const settings::StoreTexts before = settings::storeTexts();
+        settings::SetStoreTexts(settings::ReadStoreTexts(TIniFile(shipped("dorvane.en.INI"))));
+        const QString text = settings::DescribeStoreProblem(p, settings::StoreStage(stage));
+        settings::SetStoreTexts(before);
+        QCOMPARE(text, expected);
     }
 };
 

@@ -1,6 +1,7 @@
 // Loading and saving the main window's settings through the real store file.
 #include "tests/support/FakeErrorBox.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/NoFreeDescriptors.h"
 #include "main/Principal.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
@@ -114,6 +115,40 @@ private slots:
         const QString saved = settings::storeTexts().keptAsSaved;
         QVERIFY2(errors[1].contains(saved.mid(saved.indexOf(u';'))), qPrintable(errors[1]));
         QVERIFY2(!errors[1].contains(QStringLiteral("par d\u00e9faut")), qPrintable(errors[1]));
+    }
+
+    void unreadableStoreIsNeverSavedOver()
+    {
+        // A store that cannot be read gives the defaults for this run, says
+        // so, and no save of them replaces it; one the user then chooses in
+        // the dialog does.
+        const QByteArray stored = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                                  "\"Display drives\"=dword:00000008\n";
+        QDir().mkpath(ConfigDir() + QStringLiteral("/dorvane"));
+        QFile f(StoreFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(stored);
+        f.close();
+        FakePlatform fakes;
+        TPrinc p;
+        {
+            NoFreeDescriptors exhausted;
+            p.LoadSettings();
+        }
+        QCOMPARE(p.Settings.DisplayMask, 61u);
+        QCOMPARE(errors.size(), 1);
+        const settings::StoreTexts& t = settings::storeTexts();
+        QCOMPARE(errors[0], t.cannotRead.arg(StoreFile(), t.tooManyFiles) + u' ' + t.leftAsIs);
+        p.SaveSettings();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), stored);
+        f.close();
+        QCOMPARE(errors.size(), 1);
+
+        p.SettingsKnown = true;                 // the dialog's OK
+        p.SaveSettings();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\"Display drives\"=dword:0000003d\n"));
     }
 
     void loadRules_data()

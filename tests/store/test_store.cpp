@@ -1,5 +1,6 @@
 // The settings store over its file, and the Run key over autostart entries.
 #include "tests/support/FakeErrorBox.h"
+#include "tests/support/NoFreeDescriptors.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/UserTexts.h"
@@ -16,7 +17,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -70,31 +70,6 @@ mode_t modeOf(const QString& path)
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
-
-// Every descriptor the process may open taken, for the life of the object:
-// opens fail with EMFILE as under a low limit set from outside.
-class NoFreeDescriptors {
-public:
-    NoFreeDescriptors()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_old);
-        rlimit low = m_old;
-        low.rlim_cur = qMin<rlim_t>(m_old.rlim_cur, 256);
-        ::setrlimit(RLIMIT_NOFILE, &low);
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            m_fds.push_back(fd);
-    }
-    ~NoFreeDescriptors()
-    {
-        for (int fd : m_fds)
-            ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &m_old);
-    }
-
-private:
-    rlimit m_old;
-    std::vector<int> m_fds;
-};
 
 void saveOneValue()
 {
