@@ -344,6 +344,41 @@ private slots:
         QVERIFY(!QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/dorvane.desktop")));
     }
 
+    void signalDuringSlowStart()
+    {
+        // A share that stops answering holds the start in its drive query:
+        // a termination then ends the start as a box's would, with no save.
+#ifndef DORVANE_HAVE_FUSE
+        QSKIP("built without libfuse3");
+#else
+        if (!testns::inPrivateMountNamespace())
+            QSKIP("needs a private mount namespace (root and unshare)");
+        FreshConfig();
+        QVERIFY(WriteFile(StoreFile(), kStore));
+        const QString share = qEnvironmentVariable("DORVANE_TEST_TMP") + QStringLiteral("/slow");
+        QVERIFY(QDir().mkpath(share));
+        HangingShare fs;
+        if (!fs.start(share))
+            QSKIP("no FUSE mount possible here");
+        QProcess p;
+        Reaper reaper{p};
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(Dorvane(), {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(fs.gate().calls.load() >= 1, 30000);
+        QVERIFY2(!HoldsMountTable(p), "the start was over before the share hung it");
+        ::kill(pid_t(p.processId()), SIGTERM);
+        fs.gate().release();
+        QVERIFY2(p.waitForFinished(20000), "still running after the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        // The drives' letters may have been remembered; the settings not saved.
+        const QByteArray text = ReadFile(StoreFile());
+        QVERIFY2(text.contains("\"Left\"=dword:0000004d\n") && !text.contains("\"Auto launch\""), text.constData());
+        fs.stop();
+#endif
+    }
+
     void unreadableStoreAtExit()
     {
         // Out of descriptors at the exit save: the store cannot be read, so
