@@ -38,6 +38,10 @@ bool ShowStoreReports(StoreStage stage)
     bool unread = false;
     for (const platform::StoreProblem& p : platform::TakeStoreProblems()) {
         unread = unread || p.what == platform::StoreProblem::Unreadable;
+        // A save's own read failure comes as its error; one met by another
+        // reader (the drives' letters) in the meantime says nothing of it.
+        if (stage == StoreStage::Save && p.what == platform::StoreProblem::Unreadable)
+            continue;
         platform::ShowErrorBox(settings::DescribeStoreProblem(p, stage));
     }
     return unread;
