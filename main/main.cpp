@@ -90,6 +90,7 @@ int main(int argc, char** argv)
 
     // Before the settings are read: their error box speaks the user's language.
     LoadPlatformTexts();
+    platform::SetTerminationDeadlineText(settings::storeTexts().stoppedUnanswered);
 
     int rc = 0;
     try {

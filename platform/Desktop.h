@@ -72,8 +72,10 @@ void CatchTerminationSignals();
 // SIGTERM, SIGINT and SIGHUP run onSignal on the GUI thread (one caught
 // earlier runs it at the first event loop). With deadlineMs, the process
 // ends deadlineMs after the first such signal if it has not ended by then:
-// status 0 when NoteExitSave(true) came, else 1 with a line on stderr.
+// status 0 when NoteExitSave(true) came, else 1 with the text below on
+// stderr.
 void InstallTerminationHandler(std::function<void()> onSignal, int deadlineMs = 0);
+void SetTerminationDeadlineText(const QString& text);
 // Whether such a signal has come: no one is there to answer a box then.
 bool TerminationRequested();
 // Whether the save at exit worked, for the deadline above.

@@ -30,6 +30,7 @@ const Row kRows[] = {
     {"Settings file %1 cannot be written: %2", &StoreTexts::cannotWrite},
     {"Settings not saved", &StoreTexts::notSaved},
     {"Stopped during start-up", &StoreTexts::stoppedAtStart},
+    {"Stopped without an answer", &StoreTexts::stoppedUnanswered},
     {"Settings file: not a settings file", &StoreTexts::notAStore},
     {"Settings file: not a regular file", &StoreTexts::notAFile},
     {"Settings file: not text", &StoreTexts::notText},

@@ -27,8 +27,10 @@ struct StoreTexts {
     QString leftAsIs = QStringLiteral("Il reste tel quel\u00a0; les r\u00e9glages par d\u00e9faut sont utilis\u00e9s sans le remplacer.");
     QString cannotWrite = QStringLiteral("Le fichier de r\u00e9glages %1 ne peut pas \u00eatre enregistr\u00e9\u00a0: %2");
     QString notSaved = QStringLiteral("Les r\u00e9glages ne sont pas enregistr\u00e9s\u00a0; le fichier reste tel quel.");
-    // A termination before the window was up.
+    // A termination before the window was up; one the program did not
+    // answer in time.
     QString stoppedAtStart = QStringLiteral("Arr\u00eat demand\u00e9 pendant le d\u00e9marrage\u00a0: les r\u00e9glages ne sont pas enregistr\u00e9s.");
+    QString stoppedUnanswered = QStringLiteral("Arr\u00eat demand\u00e9 sans r\u00e9ponse du programme\u00a0: les r\u00e9glages ne sont pas enregistr\u00e9s.");
     // Syntax reasons
     QString notAStore = QStringLiteral("ce n'est pas un fichier de r\u00e9glages");
     QString notAFile = QStringLiteral("ce n'est pas un fichier ordinaire");

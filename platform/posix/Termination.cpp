@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <thread>
@@ -25,6 +26,9 @@ volatile sig_atomic_t g_terminating = 0;
 QSocketNotifier* g_notifier = nullptr;
 // 0: no save noted yet; 1 saved; 2 failed.
 std::atomic<int> g_exitSave{0};
+// The line for stderr when the deadline ends an unsaved process; set once
+// and never freed, so that the watching thread may read it at any time.
+std::atomic<const char*> g_deadlineText{nullptr};
 
 std::function<void()>& terminationHandler()
 {
@@ -62,8 +66,8 @@ void deadlineWatch(int fd, int ms)
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
     const bool saved = g_exitSave.load() == 1;
-    if (!saved)
-        std::fputs("dorvane: no exit after the termination request; the settings were not saved\n", stderr);
+    if (const char* text = g_deadlineText.load(); !saved && text)
+        std::fputs(text, stderr);
     std::fflush(stderr);
     ::_exit(saved ? 0 : 1);
 }
@@ -116,6 +120,14 @@ void InstallTerminationHandler(std::function<void()> fn, int deadlineMs)
 bool TerminationRequested()
 {
     return g_terminating != 0;
+}
+
+void SetTerminationDeadlineText(const QString& text)
+{
+    const QByteArray line = "dorvane: " + text.toLocal8Bit() + '\n';
+    char* copy = new char[size_t(line.size()) + 1];
+    std::memcpy(copy, line.constData(), size_t(line.size()) + 1);
+    g_deadlineText.store(copy);   // an earlier one stays: the thread may be reading it
 }
 
 void NoteExitSave(bool saved)

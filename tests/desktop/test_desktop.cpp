@@ -35,6 +35,7 @@ int childMain(const QString& mode, const QString& name, int argc, char** argv)
             for (;;)
                 QThread::sleep(1);
         }, 300);
+        platform::SetTerminationDeadlineText(QStringLiteral("stopped, not saved"));
         if (name == QLatin1String("saved"))
             platform::NoteExitSave(true);
         std::printf("ready\n");
@@ -185,7 +186,7 @@ private slots:
         QVERIFY2(ended, "still running after the signal");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), status);
-        QCOMPARE(p.readAllStandardError().contains("not saved"), status != 0);
+        QCOMPARE(p.readAllStandardError().contains("dorvane: stopped, not saved\n"), status != 0);
     }
 
     void errorBoxHandlerAndBox()

@@ -227,7 +227,8 @@ private slots:
         QString StoreTexts::* const storeFields[] = {
             &StoreTexts::unreadable, &StoreTexts::atLine, &StoreTexts::keptAs, &StoreTexts::defaultsUsed,
             &StoreTexts::keptAsSaved, &StoreTexts::savedInPlace, &StoreTexts::cannotRead, &StoreTexts::leftAsIs,
-            &StoreTexts::cannotWrite, &StoreTexts::notSaved, &StoreTexts::stoppedAtStart, &StoreTexts::notAStore,
+            &StoreTexts::cannotWrite, &StoreTexts::notSaved, &StoreTexts::stoppedAtStart, &StoreTexts::stoppedUnanswered,
+            &StoreTexts::notAStore,
             &StoreTexts::notAFile, &StoreTexts::notText, &StoreTexts::tooLarge, &StoreTexts::badLine,
             &StoreTexts::diskFull, &StoreTexts::readOnly, &StoreTexts::denied, &StoreTexts::tooManyFiles,
             &StoreTexts::noMemory, &StoreTexts::ioError, &StoreTexts::otherError};
