@@ -384,6 +384,9 @@ private slots:
         // Out of descriptors at the exit save: the store cannot be read, so
         // it is left as it is, the failure is told with its reason, and the
         // process still answers the signal.
+#ifdef DORVANE_SANITIZED
+        QSKIP("the sanitizers' checks fail first without a free descriptor");
+#endif
         FreshConfig();
         QVERIFY(WriteFile(StoreFile(), kStore));
         QProcess p;
