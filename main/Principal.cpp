@@ -111,17 +111,14 @@ void TPrinc::FormDestroy()
     Timer2->SetEnabled(false);
     StatusBarTimer->SetEnabled(false);
     try {
-        SaveSettings();
+        if (SaveAtDestroy)
+            SaveSettings();
     } catch (const std::exception& e) {
         ExitSaveFailed = true;
-        const QString text = QString::fromUtf8(e.what());
-        // After a termination signal no one is there to answer a box; a
-        // signal that comes while the box is up ends it (see main).
-        if (!platform::TerminationRequested())
-            platform::ShowErrorBox(text);
-        if (platform::TerminationRequested())
-            std::fprintf(stderr, "dorvane: %s\n", text.toLocal8Bit().constData());
+        // After a termination signal the box's text goes to stderr (see main).
+        platform::ShowErrorBox(QString::fromUtf8(e.what()));
     }
+    platform::NoteExitSave(SaveAtDestroy && !ExitSaveFailed);
     // Saved: a new start may go ahead, even if freeing the gauges waits on
     // a share that stopped answering.
     if (this == Princ)
@@ -721,9 +718,9 @@ void TPrinc::RebuildAfterDeviceChange()
 
 void TPrinc::LoadSettings()
 {
-    settings::LoadSettings(*this);
+    const bool read = settings::LoadSettings(*this);
     Timer2->SetEnabled(Settings.AutoHide);
-    SettingsKnown = true;
+    SettingsKnown = read;       // defaults for a file that could not be read: never saved over it
     LoadMainTexts();
 }
 

@@ -125,6 +125,7 @@ public:
     bool FormMouseMoveBound = true;           // the window's own OnMouseMove binding
     bool Hidden = false;                      // off the edge, between Timer2Timer and ShowAtEdge
     bool ExitSaveFailed = false;              // the save of FormDestroy raised an error
+    bool SaveAtDestroy = true;                // false: FormDestroy leaves the store as it stands
     bool Closing() const { return m_closing; }
 
 protected:

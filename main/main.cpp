@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "settings/Config.h"
 #include "settings/PlatformTexts.h"
+#include "settings/StoreMessages.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,9 +12,14 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kWindowIconDelayMs = 250;
+// After a termination request the process ends within this, saved or not.
+constexpr int kTerminationDeadlineMs = 3000;
+bool g_running = false;                 // the window is up and the loop runs
 
 // The icon theme's, as the desktop entry names it, where a theme has it;
 // else the bundled one, read as PNG without guessing (guessing loads every
@@ -51,6 +57,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Before any file of the user's is read: a termination at any point of
+    // the start ends the program on its own terms.
+    platform::CatchTerminationSignals();
     platform::PrepareGuiPlatform();
     if (!platform::AcquireSingleInstance(QStringLiteral("My Application")))
         return 0;
@@ -68,9 +77,20 @@ int main(int argc, char** argv)
         QGuiApplication::sync();   // else the new property waits for the next request that flushes
     });
     app.setQuitOnLastWindowClosed(false);   // the main window quits when closed
+    platform::InstallTerminationHandler([] {
+        // No one is there to answer a box now.
+        platform::EndErrorBoxes();
+        if (!Princ || !g_running)
+            return;                             // the start ends once back in main
+        if (Princ->Closing())
+            QCoreApplication::exit(1);          // ends what the first close still waits on
+        else
+            Princ->close();
+    }, kTerminationDeadlineMs);
 
     // Before the settings are read: their error box speaks the user's language.
     LoadPlatformTexts();
+    platform::SetTerminationDeadlineText(settings::storeTexts().stoppedUnanswered);
 
     int rc = 0;
     try {
@@ -84,16 +104,17 @@ int main(int argc, char** argv)
             platform::SetNoTaskbarEntry(c);
             return c;
         };
-        platform::InstallTerminationHandler([] {
-            if (!Princ)
-                return;
-            if (Princ->Closing())
-                QCoreApplication::exit(1);      // ends the error box no one can answer now
-            else
-                Princ->close();
-        });
-        Princ->show();
-        rc = app.exec();
+        if (platform::TerminationRequested()) {
+            // Stopped before the window was up: what was read may be half
+            // of it, so the store stays as it stands.
+            Princ->SaveAtDestroy = false;
+            std::fprintf(stderr, "dorvane: %s\n", settings::storeTexts().stoppedAtStart.toLocal8Bit().constData());
+            rc = 1;
+        } else {
+            Princ->show();
+            g_running = true;
+            rc = app.exec();
+        }
     } catch (const std::exception& e) {
         platform::ShowErrorBox(QString::fromUtf8(e.what()));
     }

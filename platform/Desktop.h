@@ -65,10 +65,25 @@ public:
 };
 void setErrorBox(ErrorBox* fake);   // nullptr restores the standard box
 
-// SIGTERM, SIGINT and SIGHUP run onSignal on the GUI thread.
-void InstallTerminationHandler(std::function<void()> onSignal);
+// From now on SIGTERM, SIGINT and SIGHUP are caught and wait for the
+// handler below; callable before the application object exists, so that
+// the program takes them before it reads any file of the user's.
+void CatchTerminationSignals();
+// SIGTERM, SIGINT and SIGHUP run onSignal on the GUI thread (one caught
+// earlier runs it at the first event loop). With deadlineMs, the process
+// ends deadlineMs after the first such signal if it has not ended by then:
+// status 0 when NoteExitSave(true) came, else 1 with the text below on
+// stderr.
+void InstallTerminationHandler(std::function<void()> onSignal, int deadlineMs = 0);
+void SetTerminationDeadlineText(const QString& text);
 // Whether such a signal has come: no one is there to answer a box then.
 bool TerminationRequested();
+// Whether the save at exit worked, for the deadline above.
+void NoteExitSave(bool saved);
+// No one answers a box any more (a termination came): the boxes and dialogs
+// that are up are closed, the error box's text going to stderr, and
+// ShowErrorBox writes to stderr from now on.
+void EndErrorBoxes();
 
 QString ExecutablePath();       // absolute path of the running executable
 

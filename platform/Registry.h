@@ -4,23 +4,45 @@
 // strings, delete a value, close. Keys are absolute paths such as
 // "\Software\Velmora_Danet\Kiblor" under the current user's root.
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
 
-class ERegistryException : public std::runtime_error {
-public:
-    explicit ERegistryException(const QString& msg) : std::runtime_error(msg.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+// What the store met with the settings file, as facts for the program to
+// put into words: the store itself shows nothing and words nothing.
+struct StoreProblem {
+    enum What {
+        Damaged,        // its content does not parse: kept aside, the store goes on empty
+        Unreadable,     // it could not be read (error): left as it stood
+        NotWritten,     // a save could not replace it (error): left as it stood
+    };
+    // Why a damaged file does not parse.
+    enum Syntax { NotAStore, NotText, TooLarge, BadLine, NotAFile };
+    What what = Damaged;
+    QString file;               // the settings file
+    int line = 0;               // Damaged: 1-based line, 0 for the file as a whole
+    Syntax syntax = BadLine;    // Damaged
+    int error = 0;              // Unreadable, NotWritten: the system's error number
+    QString keptAs;             // Damaged: the copy of its content; empty when none could be made
+    QString value;              // NotWritten, Unreadable at a save: the last value written
 };
 
-// What the store met but could not answer itself, as texts for the user: a
-// settings file it could not read (moved aside, defaults used), a write that
-// failed while a key closed on its own. The store shows nothing; whoever
-// works with it shows these (the settings' load and save, and the standard
-// error box before its own text). Taking them empties the list.
-QStringList TakeStoreReports();
+class ERegistryException : public std::runtime_error {
+public:
+    explicit ERegistryException(const QString& msg, std::optional<StoreProblem> why = std::nullopt)
+        : std::runtime_error(msg.toStdString()), problem(std::move(why)) {}
+    QString message() const { return QString::fromStdString(what()); }
+    // A failed save: which file and the system's reason.
+    std::optional<StoreProblem> problem;
+};
+
+// What the store met but could not answer itself: a settings file it could
+// not read or parse, a write that failed while a key closed on its own.
+// Whoever works with the store shows these. Taking them empties the list.
+QList<StoreProblem> TakeStoreProblems();
 
 class TRegistry {
 public:

@@ -49,20 +49,10 @@ struct CopyTexts {
     QString otherError = QStringLiteral("erreur %1.");   // %1 the system's error number
 };
 
-// The box shown when the settings file cannot be read: the first text,
-// a blank, then one of the last two.
-struct StoreTexts {
-    QString unreadable = QStringLiteral("Le fichier de r\u00e9glages %1 est illisible (%2).");   // %1 file, %2 reason
-    QString atLine = QStringLiteral("%1, ligne %2");                                                // %1 file, %2 line
-    QString keptAs = QStringLiteral("Il a \u00e9t\u00e9 conserv\u00e9 sous %1\u00a0; les r\u00e9glages par d\u00e9faut sont utilis\u00e9s.");
-    QString defaultsUsed = QStringLiteral("Les r\u00e9glages par d\u00e9faut sont utilis\u00e9s.");
-};
-
 namespace detail {
 struct TextStore {
     std::mutex mutex;
     CopyTexts copy;
-    StoreTexts store;
 };
 inline TextStore& textStore()
 {
@@ -77,20 +67,9 @@ inline CopyTexts copyTexts()
     std::lock_guard lock(detail::textStore().mutex);
     return detail::textStore().copy;
 }
-inline StoreTexts storeTexts()
-{
-    std::lock_guard lock(detail::textStore().mutex);
-    return detail::textStore().store;
-}
 inline void SetCopyTexts(const CopyTexts& texts)
 {
     std::lock_guard lock(detail::textStore().mutex);
     detail::textStore().copy = texts;
 }
-inline void SetStoreTexts(const StoreTexts& texts)
-{
-    std::lock_guard lock(detail::textStore().mutex);
-    detail::textStore().store = texts;
-}
-
 } // namespace platform

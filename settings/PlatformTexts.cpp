@@ -2,6 +2,7 @@
 
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
+#include "settings/StoreMessages.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ struct Row {
 };
 
 using platform::CopyTexts;
-using platform::StoreTexts;
 
 // Key phrases of the language file; "%1" and "%2" stay in the texts.
 const Row<CopyTexts> kCopyRows[] = {
@@ -49,13 +49,6 @@ const Row<CopyTexts> kCopyRows[] = {
     {"Error %1", &CopyTexts::otherError},
 };
 
-const Row<StoreTexts> kStoreRows[] = {
-    {"Settings file %1 unreadable (%2)", &StoreTexts::unreadable},
-    {"%1, line %2", &StoreTexts::atLine},
-    {"Kept as %1", &StoreTexts::keptAs},
-    {"Default settings used", &StoreTexts::defaultsUsed},
-};
-
 template <typename Texts, size_t N>
 Texts read(const TIniFile& ini, const Row<Texts> (&rows)[N])
 {
@@ -73,14 +66,9 @@ platform::CopyTexts ReadCopyTexts(const TIniFile& ini)
     return read(ini, kCopyRows);
 }
 
-platform::StoreTexts ReadStoreTexts(const TIniFile& ini)
-{
-    return read(ini, kStoreRows);
-}
-
 void LoadPlatformTexts()
 {
     const TIniFile ini(LanguageFilePath());
     platform::SetCopyTexts(ReadCopyTexts(ini));
-    platform::SetStoreTexts(ReadStoreTexts(ini));
+    settings::SetStoreTexts(settings::ReadStoreTexts(ini));
 }

@@ -1,9 +1,11 @@
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
+#include "settings/StoreMessages.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -13,6 +15,7 @@ const QString RunKey = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVe
 const QString RunValue = QStringLiteral("Dorvane.exe");
 
 using settings::SettingRow;
+using settings::StoreStage;
 
 // The stored value when present, else the row's default.
 qint32 Read(platform::TRegistry& reg, const SettingRow& r)
@@ -28,26 +31,49 @@ qint32 Read(platform::TRegistry& reg, const SettingRow& r)
 }
 
 // The store reports a file it could not read; the user sees it here, where
-// it was met, before anything else goes on.
-void ShowStoreReports()
+// it was met, before anything else goes on. Whether one could not be read
+// at all (not damaged: read) is the answer.
+bool ShowStoreReports(StoreStage stage)
 {
-    for (const QString& text : platform::TakeStoreReports())
-        platform::ShowErrorBox(text);
+    bool unread = false;
+    for (const platform::StoreProblem& p : platform::TakeStoreProblems()) {
+        unread = unread || p.what == platform::StoreProblem::Unreadable;
+        // A save's own read failure comes as its error; one met by another
+        // reader (the drives' letters) in the meantime says nothing of it.
+        if (stage == StoreStage::Save && p.what == platform::StoreProblem::Unreadable)
+            continue;
+        platform::ShowErrorBox(settings::DescribeStoreProblem(p, stage));
+    }
+    return unread;
 }
 
-} // namespace
+// What a key closing on its own while an error unwinds reported comes
+// before that error's box; a failed save says which file and why.
+template <typename Fn>
+auto ReportingProblems(StoreStage stage, Fn fn)
+{
+    try {
+        return fn();
+    } catch (const platform::ERegistryException& e) {
+        ShowStoreReports(stage);
+        if (!e.problem)
+            throw;
+        throw std::runtime_error(settings::DescribeSaveError(e).toStdString());
+    } catch (...) {
+        ShowStoreReports(stage);
+        throw;
+    }
+}
 
-namespace settings {
-
-void LoadSettings(TStoredWindow& w)
+bool LoadFromStore(TStoredWindow& w)
 {
     platform::TRegistry reg;
     const bool known = reg.OpenKey(SettingsKey, false);
-    ShowStoreReports();
+    const bool unread = ShowStoreReports(StoreStage::Load);
     if (!known) {
         // First start: centred on the primary monitor.
         const QSize screen = platform::PrimaryScreenSize();
-        for (const SettingRow& r : SettingRows()) {
+        for (const SettingRow& r : settings::SettingRows()) {
             if (r.Type == SettingRow::Left)
                 w.SetLeft((screen.width() - w.Width()) / 2);
             else if (r.Type == SettingRow::Top)
@@ -57,7 +83,7 @@ void LoadSettings(TStoredWindow& w)
         }
     } else {
         const QSize desktop = platform::VirtualDesktopSize();
-        for (const SettingRow& r : SettingRows()) {
+        for (const SettingRow& r : settings::SettingRows()) {
             const QString n = QString::fromLatin1(r.Name);
             if (r.Type == SettingRow::Left) {
                 if (reg.ValueExists(n)) {
@@ -72,6 +98,11 @@ void LoadSettings(TStoredWindow& w)
                     w.SetTop(reg.ReadInteger(n));
                     if (w.Top() < -10)
                         w.SetTop(0);
+                    // As for the left: a window below every screen, with no
+                    // taskbar entry, could never be reached again. One
+                    // hidden at the bottom edge stands above this line.
+                    else if (w.Top() >= desktop.height())
+                        w.SetTop(desktop.height() - w.Height());
                 } else {
                     w.SetTop(desktop.height() - w.Height());
                 }
@@ -81,18 +112,19 @@ void LoadSettings(TStoredWindow& w)
         }
     }
     reg.CloseKey();
+    return !unread;
 }
 
-void SaveSettings(TStoredWindow& w, bool known)
+void SaveToStore(TStoredWindow& w, bool known)
 {
     // After a load that stopped at a bad value, the window holds values that
     // were never read; writing them would wipe the user's stored ones.
     platform::TRegistry reg;
     const bool open = known && reg.OpenKey(SettingsKey, true);
-    ShowStoreReports();
+    ShowStoreReports(StoreStage::Save);
     if (open) {
         std::vector<const SettingRow*> order;
-        for (const SettingRow& r : SettingRows())
+        for (const SettingRow& r : settings::SettingRows())
             order.push_back(&r);
         std::sort(order.begin(), order.end(), [](const SettingRow* a, const SettingRow* b) { return a->SaveRank < b->SaveRank; });
         for (const SettingRow* r : order) {
@@ -103,7 +135,7 @@ void SaveSettings(TStoredWindow& w, bool known)
                 reg.WriteInteger(n, r->Get(w));
         }
         reg.CloseKey();
-        ShowStoreReports();
+        ShowStoreReports(StoreStage::Save);
     }
 
     const TSettings& Settings = w.SettingsRecord();
@@ -120,4 +152,19 @@ void SaveSettings(TStoredWindow& w, bool known)
     run.CloseKey();
 }
 
+} // namespace
+
+namespace settings {
+
+bool LoadSettings(TStoredWindow& w)
+{
+    return ReportingProblems(StoreStage::Load, [&] { return LoadFromStore(w); });
+}
+
+void SaveSettings(TStoredWindow& w, bool known)
+{
+    ReportingProblems(StoreStage::Save, [&] { SaveToStore(w, known); });
+}
+
 } // namespace settings
+

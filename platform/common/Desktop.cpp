@@ -1,10 +1,10 @@
 // The desktop services Qt gives on every platform: screen sizes and the
-// standard error box.
+// standard error box, which goes quiet once no one can answer it.
 #include "platform/Desktop.h"
-#include "platform/Registry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -27,28 +27,33 @@ QSize VirtualDesktopSize()
 
 namespace {
 
+bool g_boxesEnded = false;
+
+void toStderr(const QString& text)
+{
+    std::fprintf(stderr, "dorvane: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 class StandardErrorBox : public ErrorBox {
 public:
     void Show(const QString& text) override
     {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        if (g_boxesEnded || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            toStderr(text);
             return;
         }
         QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
+        // Closed because no one will answer it: the text is not lost.
+        if (g_boxesEnded)
+            toStderr(text);
     }
 };
 
 ErrorBox* g_fakeBox = nullptr;
-
-void showOne(const QString& text)
-{
-    static StandardErrorBox standard;
-    (g_fakeBox ? static_cast<ErrorBox&>(*g_fakeBox) : standard).Show(text);
-}
 
 } // namespace
 
@@ -59,12 +64,24 @@ void setErrorBox(ErrorBox* fake)
 
 void ShowErrorBox(const QString& text)
 {
-    // What the store met on the way here comes first, in the order it came:
-    // an exception that unwound a key being closed reaches this box after
-    // the key's own report.
-    for (const QString& report : TakeStoreReports())
-        showOne(report);
-    showOne(text);
+    static StandardErrorBox standard;
+    if (g_boxesEnded) {
+        toStderr(text);
+        return;
+    }
+    (g_fakeBox ? static_cast<ErrorBox&>(*g_fakeBox) : standard).Show(text);
+}
+
+void EndErrorBoxes()
+{
+    g_boxesEnded = true;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // Every box and dialog that is up, the error box among them, ends its
+    // own loop; the code that showed it goes on as after a refusal.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
 }
 
 } // namespace platform

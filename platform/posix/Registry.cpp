@@ -3,13 +3,17 @@
 #include "platform/Registry.h"
 
 #include "platform/DataPaths.h"
-#include "platform/Files.h"
-#include "platform/UserTexts.h"
 #include "platform/posix/Autostart.h"
 #include "platform/posix/RegistryFile.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <utility>
@@ -20,7 +24,10 @@ namespace {
 
 struct Reports {
     std::mutex mutex;
-    QStringList texts;
+    QList<StoreProblem> problems;
+    // The damaged file last kept and reported.
+    QString keptTarget;
+    QByteArray keptDigest;
 };
 
 Reports& reports()
@@ -30,15 +37,15 @@ Reports& reports()
 }
 
 // The letter memory uses the store from drive workers as well.
-void report(const QString& text)
+void report(const StoreProblem& problem)
 {
     std::lock_guard lock(reports().mutex);
-    reports().texts << text;
+    reports().problems << problem;
 }
 
-ERegistryException error(const char* format, const QString& name)
+ERegistryException error(const char* format, const QString& name, std::optional<StoreProblem> why = std::nullopt)
 {
-    return ERegistryException(QString::fromLatin1(format).arg(name));
+    return ERegistryException(QString::fromLatin1(format).arg(name), std::move(why));
 }
 
 constexpr const char* kGetFailed = "Failed to get data for '%1'";
@@ -53,44 +60,115 @@ bool hasControl(const QString& s)
     return false;
 }
 
-// Reads the store afresh. A file that cannot be read or parsed (a FIFO or
-// a folder in its place included) is moved aside as registry.reg.bad-<time>,
-// reported (TakeStoreReports), and the store starts empty.
-regfile::Document loadStore()
-{
+struct Loaded {
     regfile::Document doc;
-    const QString path = regfile::StorePath();
-    // One byte over the limit, so that the parser can refuse a larger file.
-    const std::optional<QByteArray> data = ReadRegularFile(path, regfile::kMaxFileSize + 1);
-    std::optional<regfile::ParseError> err;
-    if (!data) {
-        const QFileInfo info(path);     // follows links: one to nothing is no store yet
-        if (!info.exists())
-            return doc;
-        err = regfile::ParseError{0, info.isFile() ? QStringLiteral("it cannot be read")
-                                                   : QStringLiteral("not a regular file")};
-    } else {
-        err = regfile::Parse(*data, doc);
-    }
-    if (!err)
-        return doc;
+    int readError = 0;          // the file is there but could not be read: errno
+};
 
-    doc = regfile::Document{};
+// The whole file, or why not: missing (no store yet), not a regular file,
+// or the system's error. Opened without waiting, so that a FIFO without a
+// writer cannot hold the open.
+enum class Read { Ok, Missing, NotAFile, Failed };
+Read readStore(const QString& path, QByteArray& data, int& err)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return err == ENOENT || err == ENOTDIR ? Read::Missing : Read::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        ::close(fd);
+        return Read::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Read::NotAFile;
+    }
+    // One byte over the limit, so that the parser can refuse a larger file.
+    const qsizetype cap = regfile::kMaxFileSize + 1;
+    data.resize(qBound<qsizetype>(0, qsizetype(st.st_size), cap));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == data.size()) {
+            if (data.size() >= cap)
+                break;
+            data.resize(qMin(cap, data.size() + 4096));
+        }
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            return Read::Failed;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    data.truncate(got);
+    return Read::Ok;
+}
+
+// Reads the store afresh. A file whose content does not parse (a FIFO or a
+// folder in its place included) is copied aside (KeepDamagedCopy) and
+// reported, and the store starts empty. A file that could not be read is
+// reported and left as it is: the result says so, and no save may replace
+// it.
+Loaded loadStore(bool reportUnreadable)
+{
+    Loaded out;
+    const QString path = regfile::StorePath();
+    QByteArray data;
+    int err = 0;
+    std::optional<regfile::ParseError> bad;
+    switch (readStore(path, data, err)) {
+    case Read::Missing:
+        return out;
+    case Read::Failed:
+        out.readError = err;
+        if (reportUnreadable)
+            report({StoreProblem::Unreadable, path, 0, StoreProblem::BadLine, err, {}, {}});
+        return out;
+    case Read::NotAFile:
+        bad = regfile::ParseError{0, QStringLiteral("not a regular file"), StoreProblem::NotAFile};
+        break;
+    case Read::Ok:
+        bad = regfile::Parse(data, out.doc);
+        break;
+    }
+    if (!bad)
+        return out;
+
+    out.doc = regfile::Document{};
+    // The damaged file stays until a save replaces it: the same content
+    // met again is kept and reported once.
+    const QString target = regfile::ResolveLinks(path);
+    const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    {
+        std::lock_guard lock(reports().mutex);
+        if (reports().keptTarget == target && reports().keptDigest == digest)
+            return out;
+    }
     const QString kept = regfile::KeepDamagedCopy(path);
-    const StoreTexts t = storeTexts();
-    const QString where = err->line > 0 ? t.atLine.arg(path, QString::number(err->line)) : path;
-    QString text = t.unreadable.arg(where, err->message);
-    text += u' ' + (!kept.isEmpty() ? t.keptAs.arg(kept) : t.defaultsUsed);
-    report(text);
-    return doc;
+    if (!kept.isEmpty() && QFileInfo(target).isFile()) {
+        std::lock_guard lock(reports().mutex);
+        reports().keptTarget = target;
+        reports().keptDigest = digest;
+    }
+    report({StoreProblem::Damaged, path, bad->line, bad->syntax, 0, kept, {}});
+    return out;
 }
 
 } // namespace
 
-QStringList TakeStoreReports()
+QList<StoreProblem> TakeStoreProblems()
 {
     std::lock_guard lock(reports().mutex);
-    return std::exchange(reports().texts, {});
+    return std::exchange(reports().problems, {});
 }
 
 struct TRegistry::Impl {
@@ -134,7 +212,8 @@ TRegistry::~TRegistry()
     try {
         CloseKey();
     } catch (const ERegistryException& e) {
-        report(e.message());
+        if (e.problem)
+            report(*e.problem);
     }
     delete d;
 }
@@ -155,8 +234,10 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
         return true;
     }
 
-    const regfile::Document doc = loadStore();
-    if (const regfile::Key* k = doc.find(path)) {
+    // A file that cannot be read now is reported by a load; a save meets
+    // it again at the close and fails there, leaving it as it stands.
+    const Loaded loaded = loadStore(!canCreate);
+    if (const regfile::Key* k = loaded.doc.find(path)) {
         d->key = *k;
     } else {
         if (!canCreate)
@@ -289,7 +370,15 @@ void TRegistry::CloseKey()
     }
     // Re-read so that keys saved by others since our open are kept, then
     // replay this key's changes on top.
-    regfile::Document doc = loadStore();
+    Loaded loaded = loadStore(false);
+    const QString last = d->lastWritten;
+    if (loaded.readError) {
+        // Whatever is there stays: writing this key alone would drop the rest.
+        d->reset();
+        throw error(kSetFailed, last, StoreProblem{StoreProblem::Unreadable, regfile::StorePath(), 0,
+                                                   StoreProblem::BadLine, loaded.readError, {}, last});
+    }
+    regfile::Document& doc = loaded.doc;
     regfile::Key& k = doc.findOrAdd(d->path);
     for (const Impl::Op& op : d->ops) {
         if (op.remove)
@@ -297,10 +386,13 @@ void TRegistry::CloseKey()
         else
             k.set(op.value);
     }
-    const QString last = d->lastWritten;
     d->reset();
-    if (!regfile::AtomicWrite(regfile::StorePath(), regfile::Write(doc)))
-        throw error(kSetFailed, last);
+    int err = 0;
+    if (!regfile::AtomicWrite(regfile::StorePath(), regfile::Write(doc), nullptr, &err))
+        throw error(kSetFailed, last, StoreProblem{StoreProblem::NotWritten, regfile::StorePath(), 0,
+                                                   StoreProblem::BadLine, err, {}, last});
+    std::lock_guard lock(reports().mutex);
+    reports().keptTarget.clear();
 }
 
 namespace regfile {

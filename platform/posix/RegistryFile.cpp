@@ -171,11 +171,22 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
 {
     out = Document{};
     if (text.size() > kMaxFileSize)
-        return ParseError{0, QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize)};
+        return ParseError{0, QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize), StoreProblem::TooLarge};
 
+    // The editor's newer exports are UTF-16 with a byte order mark; the
+    // value syntax is the same, so they are read as UTF-8 text.
+    QByteArray wide;
     QByteArrayView rest(text);
-    if (rest.startsWith("\xEF\xBB\xBF"))
+    if (rest.startsWith("\xFF\xFE")) {
+        QStringDecoder utf16(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf16.decode(rest.sliced(2));
+        if (utf16.hasError())
+            return ParseError{0, QStringLiteral("text that is not UTF-16"), StoreProblem::NotText};
+        wide = decoded.toUtf8();
+        rest = QByteArrayView(wide);
+    } else if (rest.startsWith("\xEF\xBB\xBF")) {
         rest = rest.sliced(3);
+    }
 
     bool sawHeader = false;
     Key* current = nullptr;
@@ -186,9 +197,15 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
         if (rest.isEmpty() && lineNo > 0)
             return false;
         ++lineNo;
-        const qsizetype nl = rest.indexOf('\n');
-        QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
-        rest = nl < 0 ? QByteArrayView() : rest.sliced(nl + 1);
+        // LF, CR LF and a lone CR all end a line.
+        qsizetype nl = 0;
+        while (nl < rest.size() && rest[nl] != '\n' && rest[nl] != '\r')
+            ++nl;
+        QByteArrayView raw = rest.first(nl);
+        qsizetype next = nl;
+        if (next < rest.size())
+            next += rest[next] == '\r' && next + 1 < rest.size() && rest[next + 1] == '\n' ? 2 : 1;
+        rest = rest.sliced(next);
         while (!raw.isEmpty() && isBlank(raw.front()))
             raw = raw.sliced(1);
         // Stray carriage returns go with the blanks: a kept comment must read
@@ -196,13 +213,13 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
         while (!raw.isEmpty() && (isBlank(raw.back()) || raw.back() == '\r'))
             raw.chop(1);
         if (raw.contains('\0')) {
-            lineError = ParseError{lineNo, QStringLiteral("binary data")};
+            lineError = ParseError{lineNo, QStringLiteral("binary data"), StoreProblem::NotText};
             return false;
         }
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         line = utf8.decode(raw);
         if (utf8.hasError()) {
-            lineError = ParseError{lineNo, QStringLiteral("text that is not UTF-8")};
+            lineError = ParseError{lineNo, QStringLiteral("text that is not UTF-8"), StoreProblem::NotText};
             return false;
         }
         return true;
@@ -220,8 +237,8 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
             continue;
         }
         if (!sawHeader) {
-            if (line != QLatin1String("REGEDIT4"))
-                return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4")};
+            if (line != QLatin1String("REGEDIT4") && line != QLatin1String("Windows Registry Editor Version 5.00"))
+                return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4"), StoreProblem::NotAStore};
             sawHeader = true;
             continue;
         }
@@ -325,7 +342,7 @@ std::optional<ParseError> Parse(const QByteArray& text, Document& out)
     if (lineError)
         return lineError;
     if (!sawHeader)
-        return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4")};
+        return ParseError{lineNo, QStringLiteral("the first line is not REGEDIT4"), StoreProblem::NotAStore};
     return std::nullopt;
 }
 
@@ -368,8 +385,11 @@ bool MakeFolder(const QString& path)
 {
     const QByteArray p = QFile::encodeName(QDir::cleanPath(path));
     struct stat st;
-    if (::stat(p.constData(), &st) == 0)
+    if (::stat(p.constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            errno = ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     const qsizetype slash = p.lastIndexOf('/');
     if (slash > 0 && !MakeFolder(QFile::decodeName(p.left(slash))))
         return false;
@@ -405,27 +425,43 @@ QString TemporaryPrefix(const QString& path)
     return QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1String(kTempMarker);
 }
 
-bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText)
+bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText, int* error)
 {
+    int failedWith = 0;
     auto fail = [&](const QString& what) {
         if (errorText)
             *errorText = what;
+        if (error)
+            *error = failedWith;
         return false;
+    };
+    auto why = [&] {
+        failedWith = errno;
+        return QString::fromLocal8Bit(strerror(failedWith));
     };
     // Dotfile managers keep the file as a link: the link stays, its target
     // is what gets replaced, and the rename has to stay in that folder.
     const QString target = ResolveLinks(path);
     const QString folder = QFileInfo(target).absolutePath();
     if (!MakeFolder(folder))
-        return fail(QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+        return fail(QStringLiteral("cannot create %1: %2").arg(folder, why()));
+
+    // The user's choice of mode stays (a file made read-only, or shared
+    // with the group); a new file is the user's alone.
+    mode_t mode = 0600;
+    struct stat old;
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
 
     QByteArray tmpl = QFile::encodeName(folder + u'/' + TemporaryPrefix(target)) + "XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(QStringLiteral("cannot create a file in %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+        return fail(QStringLiteral("cannot create a file in %1: %2").arg(folder, why()));
     const QString tempPath = QFile::decodeName(tmpl);
     auto abandon = [&](const QString& what) {
+        const int saved = failedWith;
         ::unlink(tmpl.constData());
+        failedWith = saved;
         return fail(what);
     };
 
@@ -436,25 +472,33 @@ bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const QString why = QString::fromLocal8Bit(strerror(errno));
+            const QString reason = why();
             ::close(fd);
-            return abandon(QStringLiteral("cannot write %1: %2").arg(tempPath, why));
+            return abandon(QStringLiteral("cannot write %1: %2").arg(tempPath, reason));
         }
         p += n;
         left -= n;
     }
+    if (mode != 0600)
+        ::fchmod(fd, mode);
     if (::fsync(fd) != 0) {
-        const QString why = QString::fromLocal8Bit(strerror(errno));
+        const QString reason = why();
         ::close(fd);
-        return abandon(QStringLiteral("cannot flush %1: %2").arg(tempPath, why));
+        return abandon(QStringLiteral("cannot flush %1: %2").arg(tempPath, reason));
     }
-    if (::close(fd) != 0)
-        return abandon(QStringLiteral("cannot close %1").arg(tempPath));
+    if (::close(fd) != 0) {
+        const QString reason = why();
+        return abandon(QStringLiteral("cannot close %1: %2").arg(tempPath, reason));
+    }
 
-    if (beforeRenameHook() && !beforeRenameHook()(tempPath))
+    if (beforeRenameHook() && !beforeRenameHook()(tempPath)) {
+        failedWith = EINTR;
         return abandon(QStringLiteral("save interrupted before the rename"));
-    if (::rename(tmpl.constData(), QFile::encodeName(target).constData()) != 0)
-        return abandon(QStringLiteral("cannot replace %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
+    }
+    if (::rename(tmpl.constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = why();
+        return abandon(QStringLiteral("cannot replace %1: %2").arg(target, reason));
+    }
 
     // The rename is durable only once the folder entry is on disk.
     const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -507,7 +551,8 @@ struct DamagedCopy {
 // time, then by number.
 std::vector<DamagedCopy> damagedCopies(const QFileInfo& file)
 {
-    static const QRegularExpression ours(QStringLiteral("^\\.bad-(\\d{8}-\\d{6})(?:-(\\d{1,4}))?$"));
+    static const QRegularExpression ours(QStringLiteral("^\\.bad-(\\d{8}-\\d{6})(?:-(\\d{1,4}))?")
+                                         + QRegularExpression::escape(QLatin1String(kDamagedMark)) + u'$');
     std::vector<DamagedCopy> copies;
     const QString prefix = file.fileName();
     const QFileInfoList entries = QDir(file.absolutePath()).entryInfoList(
@@ -532,6 +577,13 @@ QString KeepDamagedCopy(const QString& path)
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString base = file.absoluteFilePath() + QLatin1String(".bad-") + stamp;
     const QByteArray from = QFile::encodeName(file.absoluteFilePath());
+    // A file (behind links or not) stays where it is, for the save to
+    // replace it through them; a FIFO or a folder in its place has to go.
+    struct stat self;
+    const bool copy = ::stat(from.constData(), &self) == 0 && S_ISREG(self.st_mode);
+    struct stat own;
+    if (!copy && ::lstat(from.constData(), &own) == 0 && S_ISLNK(own.st_mode))
+        return {};   // a link to something else: the link is the user's, nothing is worth a copy
     // After the newest of this second, so that the order stays that of time.
     int n = 1;
     for (const DamagedCopy& c : damagedCopies(file))
@@ -539,8 +591,16 @@ QString KeepDamagedCopy(const QString& path)
             n = qMax(n, c.n + 1);
     QString kept;
     for (; n < 10000 && kept.isEmpty(); ++n) {
-        const QString name = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+        const QString name = (n == 1 ? base : base + QStringLiteral("-%1").arg(n)) + QLatin1String(kDamagedMark);
         const QByteArray to = QFile::encodeName(name);
+        if (copy) {
+            // Never over an earlier copy: the copy refuses a name in use.
+            if (::lstat(to.constData(), &own) == 0)
+                continue;
+            if (QFile::copy(file.absoluteFilePath(), name))
+                kept = name;
+            break;
+        }
         // Never over an earlier copy.
 #ifdef RENAME_NOREPLACE
         const int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);

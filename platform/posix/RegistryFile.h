@@ -1,6 +1,8 @@
 #pragma once
 // The per-user settings file: registry editor text format (REGEDIT4),
 // parsed into a plain structure and written back, plus the atomic save.
+#include "platform/Registry.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
@@ -48,7 +50,8 @@ struct Document {
 
 struct ParseError {
     int line = 0;               // 1-based; 0 when the file as a whole is refused
-    QString message;
+    QString message;            // for the developer; the user's text comes from syntax
+    StoreProblem::Syntax syntax = StoreProblem::BadLine;
 };
 
 // The root every key of the file lives under.
@@ -81,18 +84,25 @@ QString TemporaryPrefix(const QString& path);
 
 // Replaces path atomically with data: temporary file in the same folder,
 // fsync, rename over, fsync of the folder. A symbolic link stays: its
-// target is replaced, in the target's folder. On failure the old file
-// stays and the temporary is removed. errorText receives the reason.
-bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText = nullptr);
+// target is replaced, in the target's folder; so does the file's mode. On
+// failure the old file stays, the temporary is removed, and error receives
+// the system's error number (errorText a description for the developer).
+bool AtomicWrite(const QString& path, const QByteArray& data, QString* errorText = nullptr, int* error = nullptr);
 
 // Removes temporaries of earlier saves that were killed before their
 // rename; touches no other name.
 void RemoveStaleTemporaries(const QString& path);
 
-// Moves a damaged file aside as <path>.bad-<UTC time stamp>[-<n>], never
-// over an earlier copy, and keeps only the newest kKeptDamagedCopies of
-// them. Returns the new name, empty when the move failed.
+// Keeps a damaged file aside as <path>.bad-<UTC time stamp>[-<n>] plus
+// kDamagedMark, never over an earlier copy, and keeps only the newest
+// kKeptDamagedCopies of the copies so marked; a name without the mark is
+// the user's and is never deleted. A regular file, behind symbolic links
+// or not, stays where it is, for the next save to replace it through them:
+// its content is copied. A FIFO or a folder in the
+// file's place is moved aside; one behind a link is left to the save.
+// Returns the copy's name, empty when none was made.
 inline constexpr int kKeptDamagedCopies = 5;
+inline constexpr const char* kDamagedMark = ".dorvane-kept";
 QString KeepDamagedCopy(const QString& path);
 
 // Test hook: called with the temporary's path just before the rename;

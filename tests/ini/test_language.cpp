@@ -4,12 +4,14 @@
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
 #include "settings/PlatformTexts.h"
+#include "settings/StoreMessages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -154,14 +156,64 @@ private slots:
             &platform::CopyTexts::notAccepted, &platform::CopyTexts::tooLarge, &platform::CopyTexts::otherError};
         for (auto field : copyFields)
             QVERIFY2(copy.*field != defaults.*field, qPrintable(defaults.*field));
-        const platform::StoreTexts storeDefaults, store = ReadStoreTexts(en);
-        for (auto field : {&platform::StoreTexts::unreadable, &platform::StoreTexts::atLine,
-                           &platform::StoreTexts::keptAs, &platform::StoreTexts::defaultsUsed})
+        using settings::StoreTexts;
+        const StoreTexts storeDefaults, store = settings::ReadStoreTexts(en);
+        QString StoreTexts::* const storeFields[] = {
+            &StoreTexts::unreadable, &StoreTexts::atLine, &StoreTexts::keptAs, &StoreTexts::defaultsUsed,
+            &StoreTexts::keptAsSaved, &StoreTexts::savedInPlace, &StoreTexts::cannotRead, &StoreTexts::leftAsIs,
+            &StoreTexts::cannotWrite, &StoreTexts::notSaved, &StoreTexts::stoppedAtStart, &StoreTexts::stoppedUnanswered,
+            &StoreTexts::notAStore,
+            &StoreTexts::notAFile, &StoreTexts::notText, &StoreTexts::tooLarge, &StoreTexts::badLine,
+            &StoreTexts::diskFull, &StoreTexts::readOnly, &StoreTexts::denied, &StoreTexts::tooManyFiles,
+            &StoreTexts::noMemory, &StoreTexts::ioError, &StoreTexts::otherError};
+        for (auto field : storeFields)
             QVERIFY2(store.*field != storeDefaults.*field, qPrintable(storeDefaults.*field));
         // The shipped French file says what the built-in defaults say.
         const TIniFile fr(shipped("dorvane.INI"));
         QCOMPARE(ReadCopyTexts(fr).replaceQuestion, QString(defaults.replaceQuestion).replace(u'\n', u' '));
-        QCOMPARE(ReadStoreTexts(fr).keptAs, storeDefaults.keptAs);
+        const StoreTexts shippedFr = settings::ReadStoreTexts(fr);
+        for (auto field : storeFields)
+            QCOMPARE(shippedFr.*field, storeDefaults.*field);
+    }
+
+    void settingsFileMessagesComeWhole_data()
+    {
+        using P = platform::StoreProblem;
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("expected");
+        const QString f = QStringLiteral("/h/registry.reg"), k = QStringLiteral("/h/registry.reg.bad-1");
+        QTest::newRow("damaged at load") << int(P::Damaged) << int(settings::StoreStage::Load)
+            << "The settings file " + f + ", line 3 cannot be read (syntax error). It was kept as " + k
+                   + "; the default settings are used.";
+        QTest::newRow("damaged at save") << int(P::Damaged) << int(settings::StoreStage::Save)
+            << "The settings file " + f + ", line 3 cannot be read (syntax error). It was kept as " + k
+                   + "; the current settings are saved in its place.";
+        QTest::newRow("not read at load") << int(P::Unreadable) << int(settings::StoreStage::Load)
+            << "The settings file " + f + " cannot be read: input/output error. It is left as it is; "
+                   "the default settings are used without replacing it.";
+        QTest::newRow("not written") << int(P::NotWritten) << int(settings::StoreStage::Save)
+            << "The settings file " + f + " cannot be saved: input/output error. The settings are not saved; "
+                   "the file is left as it is.";
+    }
+
+    void settingsFileMessagesComeWhole()
+    {
+        // Every part of the text, the reason too, from the language file.
+        QFETCH(int, what);
+        QFETCH(int, stage);
+        QFETCH(QString, expected);
+        platform::StoreProblem p;
+        p.what = platform::StoreProblem::What(what);
+        p.file = QStringLiteral("/h/registry.reg");
+        p.line = 3;
+        p.error = EIO;
+        p.keptAs = QStringLiteral("/h/registry.reg.bad-1");
+        const settings::StoreTexts before = settings::storeTexts();
+        settings::SetStoreTexts(settings::ReadStoreTexts(TIniFile(shipped("dorvane.en.INI"))));
+        const QString text = settings::DescribeStoreProblem(p, settings::StoreStage(stage));
+        settings::SetStoreTexts(before);
+        QCOMPARE(text, expected);
     }
 };
 

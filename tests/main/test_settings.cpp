@@ -1,11 +1,13 @@
 // Loading and saving the main window's settings through the real store file.
 #include "tests/support/FakeErrorBox.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/NoFreeDescriptors.h"
 #include "main/Principal.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/UserTexts.h"
 #include "settings/IniFile.h"
+#include "settings/StoreMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,9 +98,9 @@ private slots:
         TPrinc p;
         p.LoadSettings();
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(platform::storeTexts().unreadable.arg(StoreFile(), QString()).left(10)),
+        QVERIFY2(errors[0].startsWith(settings::storeTexts().unreadable.arg(StoreFile(), QString()).left(10)),
                  qPrintable(errors[0]));
-        QVERIFY(platform::TakeStoreReports().isEmpty());
+        QVERIFY(platform::TakeStoreProblems().isEmpty());
         p.SaveSettings();
         QCOMPARE(errors.size(), 1);
 
@@ -109,6 +111,44 @@ private slots:
         p.SaveSettings();
         QCOMPARE(errors.size(), 2);
         QVERIFY2(errors[1].contains(StoreFile()), qPrintable(errors[1]));
+        // What replaces it is the settings in memory, not the defaults.
+        const QString saved = settings::storeTexts().keptAsSaved;
+        QVERIFY2(errors[1].contains(saved.mid(saved.indexOf(u';'))), qPrintable(errors[1]));
+        QVERIFY2(!errors[1].contains(QStringLiteral("par d\u00e9faut")), qPrintable(errors[1]));
+    }
+
+    void unreadableStoreIsNeverSavedOver()
+    {
+        // A store that cannot be read gives the defaults for this run, says
+        // so, and no save of them replaces it; one the user then chooses in
+        // the dialog does.
+        const QByteArray stored = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                                  "\"Display drives\"=dword:00000008\n";
+        QDir().mkpath(ConfigDir() + QStringLiteral("/dorvane"));
+        QFile f(StoreFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(stored);
+        f.close();
+        FakePlatform fakes;
+        TPrinc p;
+        {
+            NoFreeDescriptors exhausted;
+            p.LoadSettings();
+        }
+        QCOMPARE(p.Settings.DisplayMask, 61u);
+        QCOMPARE(errors.size(), 1);
+        const settings::StoreTexts& t = settings::storeTexts();
+        QCOMPARE(errors[0], t.cannotRead.arg(StoreFile(), t.tooManyFiles) + u' ' + t.leftAsIs);
+        p.SaveSettings();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), stored);
+        f.close();
+        QCOMPARE(errors.size(), 1);
+
+        p.SettingsKnown = true;                 // the dialog's OK
+        p.SaveSettings();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\"Display drives\"=dword:0000003d\n"));
     }
 
     void loadRules_data()
@@ -127,7 +167,11 @@ private slots:
         QTest::newRow("negative left stays") << Dword("Left", -120) << "left" << qint64(-120);
         QTest::newRow("top -10 stays") << Dword("Top", -10) << "top" << qint64(-10);
         QTest::newRow("top -11 becomes 0") << Dword("Top", -11) << "top" << qint64(0);
-        QTest::newRow("top beyond desktop stays") << Dword("Top", desk.height() + 50) << "top" << qint64(desk.height() + 50);
+        // Below the desktop comes back as the left does; just above its
+        // bottom (hidden at the bottom edge) stays.
+        QTest::newRow("top = desktop height") << Dword("Top", desk.height()) << "top" << qint64(desk.height() - h);
+        QTest::newRow("top far below") << Dword("Top", 0x7fffffff) << "top" << qint64(desk.height() - h);
+        QTest::newRow("top hidden at the bottom stays") << Dword("Top", desk.height() - 1) << "top" << qint64(desk.height() - 1);
         QTest::newRow("on top 2 counts as true") << Dword("Allways visible", 2) << "ontop" << qint64(1);
         QTest::newRow("hiding zone 257 reads 1") << Dword("Hidding zone", 257) << "zone" << qint64(1);
         QTest::newRow("threshold 300 reads 44") << Dword("Threshold 0", 300) << "threshold0" << qint64(44);

@@ -6,6 +6,10 @@
 #include "main/Principal.h"
 #include "platform/Desktop.h"
 #include "platform/posix/RegistryFile.h"
+#include "settings/StoreMessages.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +60,14 @@ private slots:
         Princ = nullptr;
 
         QVERIFY(!timedOut);                 // quit once the box was answered
-        QCOMPARE(box.shown, QStringList{QStringLiteral("Failed to set data for 'Auto launch'")});
+        // The store's message, then which file and why.
+        QCOMPARE(box.shown.size(), 1);
+        const QStringList lines = box.shown[0].split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Failed to set data for 'Auto launch'"));
+        const settings::StoreTexts& t = settings::storeTexts();
+        QCOMPARE(lines[1], t.cannotWrite.arg(platform::regfile::StorePath(), t.otherError.arg(QString::number(ENOTDIR), QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+                               + u' ' + t.notSaved);
         QVERIFY(shownWhileUp);
         QVERIFY(stillUpAfterSecondClose);
         QVERIFY(!p.isVisible());

@@ -1,5 +1,6 @@
 // The settings store over its file, and the Run key over autostart entries.
 #include "tests/support/FakeErrorBox.h"
+#include "tests/support/NoFreeDescriptors.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/UserTexts.h"
@@ -13,6 +14,12 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 
 using platform::ERegistryException;
@@ -52,9 +59,16 @@ void makeOld(const QString& path)
 // The damaged copies that loads kept, oldest first.
 QStringList damagedCopies()
 {
-    QStringList names = QDir(storeFolder()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    QStringList names = QDir(storeFolder()).entryList({QStringLiteral("registry.reg.bad-*") + regfile::kDamagedMark},
+                                                      QDir::Files | QDir::Hidden | QDir::System);
     names.sort();
     return names;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
 void saveOneValue()
@@ -102,13 +116,14 @@ class TestStore : public QObject {
     Q_OBJECT
 
     QStringList m_boxes;
+    QList<platform::StoreProblem> m_problems;
     FakeErrorBox m_box;
 
     // What the store reported since the test began (it shows no box itself).
-    QStringList& reports()
+    QList<platform::StoreProblem>& reports()
     {
-        m_boxes << platform::TakeStoreReports();
-        return m_boxes;
+        m_problems << platform::TakeStoreProblems();
+        return m_problems;
     }
 
 private slots:
@@ -117,7 +132,8 @@ private slots:
         QDir(configHome()).removeRecursively();
         QDir().mkpath(configHome());
         m_boxes.clear();
-        platform::TakeStoreReports();
+        m_problems.clear();
+        platform::TakeStoreProblems();
         m_box.onShow = [this](const QString& t) { m_boxes << t; };
         regfile::SetBeforeRenameHookForTest(nullptr);
     }
@@ -280,7 +296,7 @@ private slots:
     void failedCloseInDestructorIsReportedNotShown()
     {
         // A key left open while an exception unwinds closes itself; its
-        // failed write waits for the next error box and comes before it.
+        // failed write is kept for whoever shows the store's problems.
         regfile::SetBeforeRenameHookForTest([](const QString&) { return false; });
         {
             TRegistry reg;
@@ -289,10 +305,12 @@ private slots:
         }
         regfile::SetBeforeRenameHookForTest(nullptr);
         QVERIFY(m_boxes.isEmpty());
-        platform::ShowErrorBox(QStringLiteral("the error that unwound it"));
-        QCOMPARE(m_boxes, (QStringList{QStringLiteral("Failed to set data for 'Left'"),
-                                       QStringLiteral("the error that unwound it")}));
-        QVERIFY(platform::TakeStoreReports().isEmpty());
+        QCOMPARE(reports().size(), 1);
+        QCOMPARE(reports()[0].what, platform::StoreProblem::NotWritten);
+        QCOMPARE(reports()[0].value, QStringLiteral("Left"));
+        QCOMPARE(reports()[0].file, storePath());
+        QVERIFY(reports()[0].error != 0);
+        QVERIFY(platform::TakeStoreProblems().isEmpty());
     }
 
     void killedSavesLeaveNoTemporariesForLong_data()
@@ -341,7 +359,17 @@ private slots:
         QVERIFY(reg.OpenKey(kKey, true));
         reg.WriteInteger("Left", 2);
         reg.WriteBool("Explorer", false);
-        QCOMPARE(thrown([&] { reg.CloseKey(); }), QStringLiteral("Failed to set data for 'Explorer'"));
+        try {
+            reg.CloseKey();
+            QFAIL("the save went through");
+        } catch (const ERegistryException& e) {
+            // The message as it always was, and what the user's text needs.
+            QCOMPARE(e.message(), QStringLiteral("Failed to set data for 'Explorer'"));
+            QVERIFY(e.problem);
+            QCOMPARE(e.problem->what, platform::StoreProblem::NotWritten);
+            QCOMPARE(e.problem->file, storePath());
+            QCOMPARE(e.problem->error, ENOTDIR);
+        }
         QCOMPARE(readAll(storeFolder()), QByteArray("in the way"));
     }
 
@@ -349,27 +377,31 @@ private slots:
     {
         const QByteArray good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
                                 "\"Left\"=dword:00000384\n\"Name\"=\"some text\"\n";
+        using P = platform::StoreProblem;
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("line");
-        QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\Software]\n") << 1;
-        QTest::newRow("binary") << QByteArray("REGEDIT4\n\x01\x02\0\xff", 13) << 2;
-        QTest::newRow("cut in a string") << good.left(good.size() - 8) << 5;
-        QTest::newRow("cut in a header") << good.left(30) << 3;
-        QTest::newRow("not UTF-8") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=\"\xE9t\xE9\"\n") << 3;
-        QTest::newRow("bad dword") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=dword:123456789\n") << 3;
-        QTest::newRow("bad hex byte") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,zz\n") << 3;
-        QTest::newRow("unknown type") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=qword:01\n") << 3;
-        QTest::newRow("hex cut at the end") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,\\\n") << 3;
-        QTest::newRow("value before key") << QByteArray("REGEDIT4\n\"A\"=dword:1\n") << 2;
-        QTest::newRow("other root") << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\S]\n") << 2;
-        QTest::newRow("huge line") << QByteArray("REGEDIT4\n") + QByteArray(1 << 20, 'x') << 2;
-        QTest::newRow("too large") << QByteArray("REGEDIT4\n") + QByteArray(regfile::kMaxFileSize, '\n') << 0;
+        QTest::addColumn<int>("syntax");
+        QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\Software]\n") << 1 << int(P::NotAStore);
+        QTest::newRow("binary") << QByteArray("REGEDIT4\n\x01\x02\0\xff", 13) << 2 << int(P::NotText);
+        QTest::newRow("cut in a string") << good.left(good.size() - 8) << 5 << int(P::BadLine);
+        QTest::newRow("cut in a header") << good.left(30) << 3 << int(P::BadLine);
+        QTest::newRow("not UTF-8") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=\"\xE9t\xE9\"\n") << 3 << int(P::NotText);
+        QTest::newRow("bad dword") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=dword:123456789\n") << 3 << int(P::BadLine);
+        QTest::newRow("bad hex byte") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,zz\n") << 3 << int(P::BadLine);
+        QTest::newRow("unknown type") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=qword:01\n") << 3 << int(P::BadLine);
+        QTest::newRow("hex cut at the end") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"A\"=hex:01,\\\n") << 3 << int(P::BadLine);
+        QTest::newRow("value before key") << QByteArray("REGEDIT4\n\"A\"=dword:1\n") << 2 << int(P::BadLine);
+        QTest::newRow("other root") << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\S]\n") << 2 << int(P::BadLine);
+        QTest::newRow("huge line") << QByteArray("REGEDIT4\n") + QByteArray(1 << 20, 'x') << 2 << int(P::BadLine);
+        QTest::newRow("too large") << QByteArray("REGEDIT4\n") + QByteArray(regfile::kMaxFileSize, '\n') << 0 << int(P::TooLarge);
+        QTest::newRow("UTF-16 without its mark") << QByteArray("R\0E\0G\0", 6) << 1 << int(P::NotText);
     }
 
     void unparsableFileKeptAsBad()
     {
         QFETCH(QByteArray, data);
         QFETCH(int, line);
+        QFETCH(int, syntax);
         writeRaw(storePath(), data);
         {
             TRegistry reg;
@@ -379,12 +411,14 @@ private slots:
         }
         QCOMPARE(damagedCopies().size(), 1);
         QCOMPARE(readAll(storeFolder() + u'/' + damagedCopies().first()), data);
+        // Reported once, by the load; the save that follows replaces it.
         QCOMPARE(reports().size(), 1);
-        QVERIFY2(reports()[0].contains(damagedCopies().first()), qPrintable(reports()[0]));
-        QVERIFY2(reports()[0].contains(storePath()), qPrintable(reports()[0]));
-        if (line > 0)
-            QVERIFY2(reports()[0].contains(platform::storeTexts().atLine.arg(storePath(), QString::number(line))),
-                     qPrintable(reports()[0]));
+        const platform::StoreProblem& p = reports()[0];
+        QCOMPARE(p.what, platform::StoreProblem::Damaged);
+        QCOMPARE(p.file, storePath());
+        QCOMPARE(p.keptAs, storeFolder() + u'/' + damagedCopies().first());
+        QCOMPARE(p.line, line);
+        QCOMPARE(int(p.syntax), syntax);
 
         TRegistry reg;   // the store went on from empty
         QVERIFY(reg.OpenKey(kKey, false));
@@ -425,8 +459,12 @@ private slots:
 
     void everyDamagedCopyIsKept()
     {
-        // An older copy in the earlier naming is the user's now.
+        // Older copies in the earlier namings, or named so by the user, are
+        // the user's: pruning never touches them.
         writeRaw(storePath() + ".bad", "older");
+        const QStringList users{"registry.reg.bad-20000101-000000", "registry.reg.bad-20000101-000000-2"};
+        for (const QString& name : users)
+            writeRaw(storeFolder() + u'/' + name, name.toLatin1());
         for (int i = 0; i < regfile::kKeptDamagedCopies + 2; ++i) {
             writeRaw(storePath(), "damaged " + QByteArray::number(i));
             saveOneValue();
@@ -443,7 +481,158 @@ private slots:
             expected << QStringLiteral("damaged %1").arg(i);
         QVERIFY2(contents == expected, qPrintable(kept.join(u' ') + QStringLiteral(": ") + contents.join(u',')));
         QCOMPARE(readAll(storePath() + ".bad"), QByteArray("older"));
+        for (const QString& name : users)
+            QCOMPARE(readAll(storeFolder() + u'/' + name), name.toLatin1());
         QCOMPARE(reports().size(), regfile::kKeptDamagedCopies + 2);
+    }
+
+    void damagedStoreBehindALink_data()
+    {
+        QTest::addColumn<QStringList>("links");    // store -> links[0] -> links[1] ...
+        QTest::newRow("relative link") << QStringList{"../../dotfiles/registry.reg"};
+        QTest::newRow("absolute link to a link")
+            << QStringList{configHome() + "/chain/one.reg", configHome() + "/dotfiles/sub/registry.reg"};
+    }
+
+    void damagedStoreBehindALink()
+    {
+        // The content is copied aside, the links stay, and the save goes
+        // through them, however many copies pruning has seen.
+        QFETCH(QStringList, links);
+        QDir().mkpath(storeFolder());
+        QString from = storePath();
+        QString target;
+        for (const QString& to : links) {
+            target = QDir::cleanPath(QDir::isAbsolutePath(to) ? to : QFileInfo(from).absolutePath() + u'/' + to);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QVERIFY(QFile::link(to, from));
+            from = target;
+        }
+        for (int i = 0; i <= regfile::kKeptDamagedCopies; ++i) {
+            const QByteArray damaged = "damaged " + QByteArray::number(i);
+            writeRaw(target, damaged);
+            {
+                TRegistry reg;
+                QVERIFY(!reg.OpenKey(kKey, false));
+            }
+            QCOMPARE(reports().size(), i + 1);
+            QCOMPARE(readAll(reports().last().keptAs), damaged);
+            QCOMPARE(QFileInfo(reports().last().keptAs).absolutePath(), storeFolder());
+            QCOMPARE(readAll(target), damaged);       // left for the save
+            saveOneValue();
+            QCOMPARE(reports().size(), i + 1);        // the save met the same: said once
+            QVERIFY(QFileInfo(storePath()).isSymLink());
+            QVERIFY(readAll(target).contains("\"Left\"=dword:00000001\n"));
+        }
+        QCOMPARE(damagedCopies().size(), regfile::kKeptDamagedCopies);
+        QStringList left = QDir(storeFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("registry.reg"));
+        QCOMPARE(left, damagedCopies());
+    }
+
+    void unreadableStoreIsLeftAlone()
+    {
+        // A read that fails is not damage: the file stays as it is, the
+        // load says why, and a save fails rather than write over it.
+        const QByteArray good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n\"Left\"=dword:00000384\n";
+        writeRaw(storePath(), good);
+        bool opened = true;
+        std::optional<platform::StoreProblem> failedSave;
+        QString message;
+        {
+            NoFreeDescriptors exhausted;
+            {
+                TRegistry reg;
+                opened = reg.OpenKey(kKey, false);
+            }
+            TRegistry reg;
+            if (reg.OpenKey(kKey, true)) {
+                reg.WriteInteger("Top", 1);
+                try {
+                    reg.CloseKey();
+                } catch (const ERegistryException& e) {
+                    message = e.message();
+                    failedSave = e.problem;
+                }
+            }
+        }
+        QVERIFY(!opened);
+        QCOMPARE(reports().size(), 1);
+        QCOMPARE(reports()[0].what, platform::StoreProblem::Unreadable);
+        QCOMPARE(reports()[0].error, EMFILE);
+        QCOMPARE(reports()[0].file, storePath());
+        QCOMPARE(message, QStringLiteral("Failed to set data for 'Top'"));
+        QVERIFY(failedSave);
+        QCOMPARE(failedSave->what, platform::StoreProblem::Unreadable);
+        QCOMPARE(failedSave->error, EMFILE);
+        QCOMPARE(readAll(storePath()), good);
+        QCOMPARE(QDir(storeFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"registry.reg"});
+    }
+
+    void modeIsKept_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("read-only") << 0444 << false;
+        QTest::newRow("group may read") << 0640 << false;
+        QTest::newRow("read-only behind a link") << 0444 << true;
+    }
+
+    void modeIsKept()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, throughLink);
+        const QString file = throughLink ? configHome() + "/dotfiles/registry.reg" : storePath();
+        writeRaw(file, "REGEDIT4\n");
+        if (throughLink) {
+            QDir().mkpath(storeFolder());
+            QVERIFY(QFile::link(file, storePath()));
+        }
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        saveOneValue();
+        QVERIFY(readAll(file).contains("\"Left\"=dword:00000001\n"));
+        QCOMPARE(int(modeOf(file)), mode);
+        QVERIFY(reports().isEmpty());
+    }
+
+    void lineBreaksAndExportHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray body = "[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n\"Left\"=dword:0000004d\n"
+                                "; a note\n\"Name\"=\"x y\"\n";
+        const QByteArray v4 = "REGEDIT4\n\n" + body;
+        const QByteArray v5 = "Windows Registry Editor Version 5.00\n\n" + body;
+        auto breaks = [](QByteArray text, const char* nl) { return text.replace("\n", nl); };
+        auto utf16 = [](const QByteArray& utf8) {
+            const QString s = QString::fromUtf8(utf8);
+            return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+        };
+        QTest::newRow("LF") << v4;
+        QTest::newRow("CR LF") << breaks(v4, "\r\n");
+        QTest::newRow("CR") << breaks(v4, "\r");
+        QTest::newRow("mixed") << QByteArray(v4).replace("\n\n", "\r\r\n").replace("0000004d\n", "0000004d\r");
+        QTest::newRow("version 5, UTF-8, CR LF") << breaks(v5, "\r\n");
+        QTest::newRow("version 5, UTF-8 with its mark") << "\xEF\xBB\xBF" + v5;
+        QTest::newRow("version 5, UTF-16 with its mark, CR LF") << utf16(breaks(v5, "\r\n"));
+    }
+
+    void lineBreaksAndExportHeaders()
+    {
+        QFETCH(QByteArray, data);
+        writeRaw(storePath(), data);
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, false));
+            QCOMPARE(reg.ReadInteger("Left"), 0x4d);
+            QCOMPARE(reg.ReadString("Name"), QStringLiteral("x y"));
+            reg.WriteInteger("Top", 1);
+        }
+        QVERIFY(reports().isEmpty());
+        QVERIFY(damagedCopies().isEmpty());
+        // Written back in the program's own form, the note in its place.
+        QCOMPARE(readAll(storePath()), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                                                  "\"Left\"=dword:0000004d\n; a note\n\"Name\"=\"x y\"\n\"Top\"=dword:00000001\n"));
     }
 
     void typedValues_data()

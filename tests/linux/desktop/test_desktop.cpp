@@ -24,9 +24,24 @@ namespace {
 QString tmpRoot() { return qEnvironmentVariable("DORVANE_TEST_TMP"); }
 
 // Child modes of this executable: "--hold NAME" takes the lock, says so
-// and waits to be killed; "--try NAME" exits 0 when it gets the lock, 1 not.
-int childMain(const QString& mode, const QString& name)
+// and waits to be killed; "--try NAME" exits 0 when it gets the lock, 1 not;
+// "--stuck saved|unsaved" gets stuck on the GUI thread at a termination,
+// having noted the exit save (or not).
+int childMain(const QString& mode, const QString& name, int argc, char** argv)
 {
+    if (mode == QLatin1String("--stuck")) {
+        QCoreApplication app(argc, argv);
+        platform::InstallTerminationHandler([] {
+            for (;;)
+                QThread::sleep(1);
+        }, 300);
+        platform::SetTerminationDeadlineText(QStringLiteral("stopped, not saved"));
+        if (name == QLatin1String("saved"))
+            platform::NoteExitSave(true);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
     const bool got = platform::AcquireSingleInstance(name);
     if (mode == QLatin1String("--try"))
         return got ? 0 : 1;
@@ -145,6 +160,35 @@ private slots:
         platform::InstallTerminationHandler([] {});
     }
 
+    void stuckAfterTerminationEndsOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<int>("status");
+        QTest::newRow("saved") << "saved" << 0;
+        QTest::newRow("not saved") << "unsaved" << 1;
+    }
+
+    void stuckAfterTerminationEndsOnItsOwn()
+    {
+        // A GUI thread that never comes back from the termination (a server
+        // round trip that hangs, say) does not keep the process alive.
+        QFETCH(QString, save);
+        QFETCH(int, status);
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {"--stuck", save});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine() || p.state() != QProcess::Running, 20000);
+        QCOMPARE(p.readLine(), QByteArray("ready\n"));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        const bool ended = p.waitForFinished(20000);
+        if (!ended)
+            p.kill();
+        QVERIFY2(ended, "still running after the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), status);
+        QCOMPARE(p.readAllStandardError().contains("dorvane: stopped, not saved\n"), status != 0);
+    }
+
     void errorBoxHandlerAndBox()
     {
         FakeErrorBox fake;
@@ -214,12 +258,37 @@ private slots:
 
         QCOMPARE(platform::ExecutablePath(), QFileInfo("/proc/self/exe").canonicalFilePath());
     }
+
+    void boxesEndAtATermination()
+    {
+        // No one answers a box once a termination came: the one up ends,
+        // its text on stderr, and no other is shown. Last: it stays so.
+        platform::setErrorBox(nullptr);
+        bool wasUp = false;
+        QTimer::singleShot(0, [&] {
+            wasUp = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            platform::EndErrorBoxes();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(0);
+        });
+        guard.start(20000);
+        platform::ShowErrorBox(QStringLiteral("up"));
+        QVERIFY(guard.isActive());              // ended by the termination, not by the guard
+        QVERIFY(wasUp);
+        FakeErrorBox fake;                      // not even a test's box is asked now
+        platform::ShowErrorBox(QStringLiteral("after"));
+        QVERIFY(fake.shown.isEmpty());
+    }
 };
 
 int main(int argc, char** argv)
 {
     if (argc == 3)
-        return childMain(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+        return childMain(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), argc, argv);
     QApplication app(argc, argv);
     TestDesktop t;
     return QTest::qExec(&t, argc, argv);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 #include <csignal>
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
@@ -54,7 +56,7 @@ bool InstanceLockFree()
     return free;
 }
 
-// The process handles SIGTERM: its window and settings are up by then.
+// The process handles SIGTERM: from the start on, before the settings.
 bool CatchesSigterm(const QProcess& p)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(p.processId()));
@@ -64,6 +66,28 @@ bool CatchesSigterm(const QProcess& p)
         if (line.startsWith("SigCgt:"))
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
     return false;
+}
+
+// The mount table is held open: the device monitor, made as the last step
+// of the start, watches it. The refresh opens it for a moment too, so two
+// looks a little apart must both see it.
+bool HoldsMountTable(const QProcess& p)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(p.processId());
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds + u'/' + fd).endsWith(QLatin1String("/mountinfo")))
+            return true;
+    return false;
+}
+
+// The start is over and the window is up: a signal now closes it as its
+// close box does. Before, it ends the start without a save.
+bool WindowUp(const QProcess& p)
+{
+    if (!CatchesSigterm(p) || !HoldsMountTable(p))
+        return false;
+    QThread::msleep(100);
+    return HoldsMountTable(p);
 }
 
 const QByteArray kStore = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
@@ -80,6 +104,13 @@ bool WriteFile(const QString& path, const QByteArray& data)
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// No settings folder and no autostart entry: what earlier tests left is gone.
+void FreshConfig()
+{
+    QDir(QFileInfo(StoreFile()).path()).removeRecursively();
+    QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart")).removeRecursively();
 }
 
 // Ends a process the test gave up on, so that no instance outlives it.
@@ -114,7 +145,7 @@ private slots:
         const QStringList args{"-platform", "xcb", "-display", "nowhere:99", "--help", "-v"};
         QProcess first;
         Start(first, args);
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(first), 30000);
         QCOMPARE(first.state(), QProcess::Running);
         QProcess second;
         second.setProcessChannelMode(QProcess::MergedChannels);
@@ -149,7 +180,7 @@ private slots:
         }
         QProcess p;
         Start(p);
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(p), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p), 30000);
         ::kill(pid_t(p.processId()), sig);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -168,10 +199,12 @@ private slots:
     {
         QTest::addColumn<QString>("folder");     // what the settings folder is
         QTest::addColumn<int>("sig");
-        QTest::newRow("read-only, SIGTERM") << "read-only" << int(SIGTERM);
-        QTest::newRow("read-only, SIGHUP") << "read-only" << int(SIGHUP);
-        QTest::newRow("full, SIGINT") << "full" << int(SIGINT);
-        QTest::newRow("full, SIGTERM") << "full" << int(SIGTERM);
+        QTest::addColumn<QString>("reason");     // the system's, in the user's words
+        const QString readOnly = QStringLiteral("lecture seule"), full = QStringLiteral("disque est plein");
+        QTest::newRow("read-only, SIGTERM") << "read-only" << int(SIGTERM) << readOnly;
+        QTest::newRow("read-only, SIGHUP") << "read-only" << int(SIGHUP) << readOnly;
+        QTest::newRow("full, SIGINT") << "full" << int(SIGINT) << full;
+        QTest::newRow("full, SIGTERM") << "full" << int(SIGTERM) << full;
     }
 
     void failedSaveAfterSignal()
@@ -183,6 +216,7 @@ private slots:
             QSKIP("needs a private mount namespace (root and unshare)");
         QFETCH(QString, folder);
         QFETCH(int, sig);
+        QFETCH(QString, reason);
         const QString dir = QFileInfo(StoreFile()).path();
         QDir(dir).removeRecursively();
         QVERIFY(QDir().mkpath(dir));
@@ -210,14 +244,169 @@ private slots:
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.start(Dorvane(), {});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(p), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p), 30000);
         ::kill(pid_t(p.processId()), sig);
         QVERIFY2(p.waitForFinished(20000), "still running after the signal");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY(p.exitCode() != 0);
-        const QByteArray err = p.readAllStandardError();
-        QVERIFY2(err.contains("Failed to set data for 'Auto launch'"), err.constData());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Failed to set data for 'Auto launch'\n")), qPrintable(err));
+        // Which file, and why.
+        QVERIFY2(err.contains(StoreFile()) && err.contains(reason), qPrintable(err));
         QCOMPARE(ReadFile(StoreFile()), kStore);
+    }
+
+    void damagedWhileRunning_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void damagedWhileRunning()
+    {
+        // The file is damaged behind the running program's back; a
+        // termination then shows no box: the program says on stderr that the
+        // settings in memory replace it, and ends.
+        FreshConfig();
+        QVERIFY(WriteFile(StoreFile(), kStore));
+        QProcess p;
+        Reaper reaper{p};
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(Dorvane(), {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p), 30000);
+        QVERIFY(WriteFile(StoreFile(), "garbage\n"));
+        QFETCH(int, sig);
+        ::kill(pid_t(p.processId()), sig);
+        QVERIFY2(p.waitForFinished(10000), "still running after the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(StoreFile()) && err.contains(QStringLiteral("r\u00e9glages en cours")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("par d\u00e9faut")), qPrintable(err));
+        const QByteArray text = ReadFile(StoreFile());
+        QVERIFY2(text.contains("\"Left\"=dword:0000004d\n"), text.constData());
+        const QStringList kept = QDir(QFileInfo(StoreFile()).path()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadFile(QFileInfo(StoreFile()).path() + u'/' + kept[0]), QByteArray("garbage\n"));
+    }
+
+    void signalDuringStartBox_data()
+    {
+        QTest::addColumn<QByteArray>("store");
+        QTest::addColumn<QString>("boxText");     // what the box said, then on stderr
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<bool>("damaged");
+        const QByteArray wrongType = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n"
+                                     "\"Left\"=\"a long text\"\n\"Top\"=dword:00000037\n";
+        QTest::newRow("wrong type, SIGTERM") << wrongType << "Failed to get data for 'Left'" << int(SIGTERM) << false;
+        QTest::newRow("wrong type, SIGHUP") << wrongType << "Failed to get data for 'Left'" << int(SIGHUP) << false;
+        QTest::newRow("damaged, SIGTERM") << QByteArray("garbage\n") << StoreFile() << int(SIGTERM) << true;
+    }
+
+    void signalDuringStartBox()
+    {
+        // The handling is in place before the settings are read: a
+        // termination while a box of the start waits for an answer ends the
+        // program, the box's text on stderr, the store as it stood.
+        QFETCH(QByteArray, store);
+        QFETCH(QString, boxText);
+        QFETCH(int, sig);
+        QFETCH(bool, damaged);
+        FreshConfig();
+        QVERIFY(WriteFile(StoreFile(), store));
+        QProcess p;
+        Reaper reaper{p};
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(Dorvane(), {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(p), 30000);
+        ::kill(pid_t(p.processId()), sig);
+        QVERIFY2(p.waitForFinished(10000), "still running after the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(boxText), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("pendant le d\u00e9marrage")), qPrintable(err));
+        if (damaged) {
+            // Its content is kept; the drives' letters, remembered as the
+            // start goes on, may have replaced it, the settings never.
+            const QString dir = QFileInfo(StoreFile()).path();
+            const QStringList kept = QDir(dir).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files);
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(ReadFile(dir + u'/' + kept[0]), store);
+            QVERIFY(!ReadFile(StoreFile()).contains("Kiblor]"));
+        } else {
+            QCOMPARE(ReadFile(StoreFile()), store);
+        }
+        QVERIFY(!QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/dorvane.desktop")));
+    }
+
+    void signalDuringSlowStart()
+    {
+        // A share that stops answering holds the start in its drive query:
+        // a termination then ends the start as a box's would, with no save.
+#ifndef DORVANE_HAVE_FUSE
+        QSKIP("built without libfuse3");
+#else
+        if (!testns::inPrivateMountNamespace())
+            QSKIP("needs a private mount namespace (root and unshare)");
+        FreshConfig();
+        QVERIFY(WriteFile(StoreFile(), kStore));
+        const QString share = qEnvironmentVariable("DORVANE_TEST_TMP") + QStringLiteral("/slow");
+        QVERIFY(QDir().mkpath(share));
+        HangingShare fs;
+        if (!fs.start(share))
+            QSKIP("no FUSE mount possible here");
+        QProcess p;
+        Reaper reaper{p};
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(Dorvane(), {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(fs.gate().calls.load() >= 1, 30000);
+        QVERIFY2(!HoldsMountTable(p), "the start was over before the share hung it");
+        ::kill(pid_t(p.processId()), SIGTERM);
+        fs.gate().release();
+        QVERIFY2(p.waitForFinished(20000), "still running after the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        // The drives' letters may have been remembered; the settings not saved.
+        const QByteArray text = ReadFile(StoreFile());
+        QVERIFY2(text.contains("\"Left\"=dword:0000004d\n") && !text.contains("\"Auto launch\""), text.constData());
+        fs.stop();
+#endif
+    }
+
+    void unreadableStoreAtExit()
+    {
+        // Out of descriptors at the exit save: the store cannot be read, so
+        // it is left as it is, the failure is told with its reason, and the
+        // process still answers the signal.
+#ifdef DORVANE_SANITIZED
+        QSKIP("the sanitizers' checks fail first without a free descriptor");
+#endif
+        FreshConfig();
+        QVERIFY(WriteFile(StoreFile(), kStore));
+        QProcess p;
+        Reaper reaper{p};
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(Dorvane(), {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p), 30000);
+        const QByteArray before = ReadFile(StoreFile());
+        const rlimit five = {5, 5};
+        QVERIFY(::prlimit(pid_t(p.processId()), RLIMIT_NOFILE, &five, nullptr) == 0);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY2(p.waitForFinished(10000), "still running after the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Failed to set data for 'Auto launch'\n")), qPrintable(err));
+        QVERIFY2(err.contains(StoreFile()) && err.contains(QStringLiteral("trop de fichiers")), qPrintable(err));
+        QCOMPARE(ReadFile(StoreFile()), before);
+        QCOMPARE(QDir(QFileInfo(StoreFile()).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.reg"});
     }
 
     void hungShareAtExitReleasesTheLock()
@@ -237,7 +426,7 @@ private slots:
         QProcess first;
         Reaper reapFirst{first};
         Start(first);
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first) && fs.gate().calls.load() >= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(first) && fs.gate().calls.load() >= 1, 30000);
         QFile::remove(StoreFile());     // earlier tests left one
         ::kill(pid_t(first.processId()), SIGTERM);
         // The settings are saved at once, then the first process hangs.
@@ -249,7 +438,7 @@ private slots:
         QProcess second;
         Reaper reapSecond{second};
         Start(second);
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(second) || second.state() == QProcess::NotRunning, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(second) || second.state() == QProcess::NotRunning, 30000);
         QVERIFY2(second.state() == QProcess::Running,
                  qPrintable(QStringLiteral("the new start ended at once (exit code %1)").arg(second.exitCode())));
 
@@ -279,7 +468,7 @@ private slots:
         Reaper reapFirst{first};
         first.setProcessEnvironment(env);
         Start(first);
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(first), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(first), 30000);
         QProcess second;
         Reaper reapSecond{second};
         second.setProcessEnvironment(env);
@@ -301,14 +490,18 @@ private slots:
         QProcess p;
         Reaper reaper{p};
         Start(p);
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(p) || p.state() == QProcess::NotRunning, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p) || p.state() == QProcess::NotRunning, 30000);
         QCOMPARE(p.state(), QProcess::Running);
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         const QByteArray text = ReadFile(StoreFile());
-        QVERIFY2(text.contains("\"Top\"=dword:7fffffff\n"), text.constData());
+        // Far below: back above the desktop's bottom.
+        const qsizetype top = text.indexOf("\"Top\"=dword:");
+        QVERIFY(top >= 0);
+        const qint32 topValue = qint32(text.mid(top + 12, 8).toUInt(nullptr, 16));
+        QVERIFY2(topValue >= 0 && topValue < 100000, text.constData());
         // Far off to the left: the offscreen platform nudges a window that
         // stands left of the screen by its frame.
         const qsizetype at = text.indexOf("\"Left\"=dword:");

@@ -72,13 +72,14 @@ class SpecialFilesTest : public QObject {
     Q_OBJECT
 
     QStringList m_boxes;
+    QList<platform::StoreProblem> m_problems;
     FakeErrorBox m_box;
 
     // What the store reported since the test began (it shows no box itself).
-    QStringList& reports()
+    QList<platform::StoreProblem>& reports()
     {
-        m_boxes << TakeStoreReports();
-        return m_boxes;
+        m_problems << platform::TakeStoreProblems();
+        return m_problems;
     }
 
 private slots:
@@ -87,7 +88,8 @@ private slots:
         QDir(regfile::ConfigFolder()).removeRecursively();
         QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart")).removeRecursively();
         m_boxes.clear();
-        TakeStoreReports();
+        m_problems.clear();
+        platform::TakeStoreProblems();
         m_box.onShow = [this](const QString& t) { m_boxes << t; };
     }
 
@@ -100,7 +102,8 @@ private slots:
 
     void store()
     {
-        // Handled as an unparsable store: kept aside, reported, defaults.
+        // Handled as an unparsable store: reported, defaults. The FIFO
+        // itself is moved aside; behind a link, the link stays for the save.
         QFETCH(bool, throughLink);
         const QString fifo = throughLink ? regfile::ConfigFolder() + QStringLiteral("/pipe") : regfile::StorePath();
         QVERIFY(makeFifo(fifo));
@@ -113,14 +116,18 @@ private slots:
         }));
         QVERIFY(!opened);
         QCOMPARE(reports().size(), 1);
-        QVERIFY2(reports()[0].contains(QStringLiteral("not a regular file")), qPrintable(reports()[0]));
-        QCOMPARE(QDir(regfile::ConfigFolder()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::System | QDir::Files).size(), 1);
+        QCOMPARE(reports()[0].what, platform::StoreProblem::Damaged);
+        QCOMPARE(reports()[0].syntax, platform::StoreProblem::NotAFile);
+        QCOMPARE(QDir(regfile::ConfigFolder()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::System | QDir::Files).size(),
+                 throughLink ? 0 : 1);
+        QCOMPARE(QFileInfo(regfile::StorePath()).isSymLink(), throughLink);
         {
             TRegistry reg;
             QVERIFY(reg.OpenKey(kKey, true));
             reg.WriteInteger(QStringLiteral("Left"), 7);
         }
         QVERIFY(QFileInfo(regfile::StorePath()).isFile());
+        QCOMPARE(QFileInfo(regfile::StorePath()).isSymLink(), throughLink);
         TRegistry reg;
         QVERIFY(reg.OpenKey(kKey, false));
         QCOMPARE(reg.ReadInteger(QStringLiteral("Left")), 7);
