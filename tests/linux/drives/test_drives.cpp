@@ -1,6 +1,6 @@
 #include "platform/linux/DrivesLinux.h"
 #include "platform/common/DrivesLetterMemory.h"
-#include "tests/devmon/PrivateMountNamespace.h"
+#include "tests/linux/devmon/PrivateMountNamespace.h"
 
 #include <QDir>
 #include <QElapsedTimer>

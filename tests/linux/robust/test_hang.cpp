@@ -6,7 +6,7 @@
 #include "main/Principal.h"
 #include "platform/Drives.h"
 #include "platform/linux/DrivesLinux.h"
-#include "tests/devmon/PrivateMountNamespace.h"
+#include "tests/linux/devmon/PrivateMountNamespace.h"
 #include "tests/support/HangingShare.h"
 
 #include <QDir>
