@@ -1,6 +1,7 @@
 #include "main/Principal.h"
 #include "main/Caption.h"
 #include "main/DropList.h"
+#include "main/KeyboardRoad.h"
 
 #include "platform/Desktop.h"
 #include "platform/DeviceMonitor.h"
@@ -62,6 +63,7 @@ TPrinc::TPrinc(QWidget* owner)
     placeAt(QPoint(894, 748));
     resize(104, 96 + clientTop());
     setMouseTracking(true);
+    InstallKeyboardRoad(this);
 
     Timer1 = new TTimer(this, 5000, true);
     Timer1->OnTimer = [this] { Timer1Timer(); };
