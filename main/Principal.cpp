@@ -11,6 +11,7 @@
 #include "platform/System.h"
 #include "measure/GaugeKinds.h"
 #include "measure/SizeTexts.h"
+#include "measure/SliderAccessible.h"
 #include "measure/StatusPass.h"
 #include "measure/Volume.h"
 #include "settings/Config.h"
@@ -456,6 +457,7 @@ void TPrinc::AddVolumeRow(const QString& shortName, int volumeCode)
     bar->setSingleStep(5);
     bar->setPageStep(8);
     bar->setTickPosition(QSlider::NoTicks);
+    measure::TellValueInUnits(bar, 1);   // before anything asks for its interface
     bar->setAccessibleName(shortName);
     connect(bar, &QSlider::valueChanged, this, [this, bar] { FormOnChange(bar); });
 
