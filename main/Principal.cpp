@@ -1,6 +1,7 @@
 #include "main/Principal.h"
 #include "main/Caption.h"
 #include "main/DropList.h"
+#include "main/DriveIcons.h"
 #include "main/KeyboardRoad.h"
 
 #include "platform/Desktop.h"
@@ -137,41 +138,13 @@ void TPrinc::LoadDriveIcons()
     // Index 0 is the designed battery icon; 1..5 come from the icon theme.
     // All are made at the screen's pixel ratio and keep a logical 16 x 16.
     const qreal ratio = devicePixelRatio();
-    const QSize device = (QSizeF(16, 16) * ratio).toSize();
     ImageList1.Clear();
     ImageList1.Add(BatteryIcon(ratio));
-    static const char* const names[5][3] = {
-        {"media-floppy", nullptr, nullptr},
-        {"drive-harddisk", nullptr, nullptr},
-        {"folder-remote", "network-server", "network-workgroup"},
-        {"drive-optical", "media-optical", nullptr},
-        {"media-flash", "drive-removable-media", nullptr},
-    };
-    // Asking the theme for a name it lacks costs the parse of its index.
+    // The theme's where it reads on the window's background, else ours.
+    const QColor background = palette().color(backgroundRole());
     const platform::IconThemeCheck theme;
-    for (int i = 0; i < 5; ++i) {
-        QPixmap pm;
-        for (const char* name : names[i]) {
-            if (!name)
-                break;
-            if (!theme.MayHave(QString::fromLatin1(name)))
-                continue;
-            const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-            if (!icon.isNull()) {
-                pm = icon.pixmap(QSize(16, 16), ratio);
-                if (!pm.isNull())
-                    break;
-            }
-        }
-        if (pm.isNull()) {
-            pm = FallbackDriveIcon(i + 1, ratio);
-        } else {
-            if (pm.size() != device)
-                pm = pm.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            pm.setDevicePixelRatio(ratio);
-        }
-        ImageList1.Add(pm);
-    }
+    for (int i = 1; i <= 5; ++i)
+        ImageList1.Add(DriveIcon(i, ratio, background, theme).Pixmap);
     ImageList2.Clear();
     for (int i = 0; i < ShadingTextureCount; ++i)
         ImageList2.Add(ShadingTexture(i, ratio));
