@@ -3,6 +3,7 @@
 #include "main/DropList.h"
 #include "main/DriveIcons.h"
 #include "main/KeyboardRoad.h"
+#include "main/Look.h"
 
 #include "platform/Desktop.h"
 #include "platform/DeviceMonitor.h"
@@ -66,6 +67,7 @@ TPrinc::TPrinc(QWidget* owner)
     resize(104, 96 + clientTop());
     setMouseTracking(true);
     InstallKeyboardRoad(this);
+    KeepTextsActive(this);
 
     Timer1 = new TTimer(this, 5000, true);
     Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -430,6 +432,7 @@ void TPrinc::AddVolumeRow(const QString& shortName, int volumeCode)
     bar->setSingleStep(5);
     bar->setPageStep(8);
     bar->setTickPosition(QSlider::NoTicks);
+    FitSliderHandle(bar);
     measure::TellValueInUnits(bar, 1);   // before anything asks for its interface
     bar->setAccessibleName(shortName);
     connect(bar, &QSlider::valueChanged, this, [this, bar] { FormOnChange(bar); });
