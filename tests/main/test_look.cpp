@@ -2,6 +2,7 @@
 // The window's texts keep their active colours while it is inactive, and a
 // slider handle that would not fit its row is drawn by a style whose does.
 #include "main/Look.h"
+#include "main/StatusBar.h"
 
 #include <QApplication>
 #include <QProxyStyle>
@@ -9,6 +10,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
+#include <QtMath>
 
 namespace {
 
@@ -80,6 +82,41 @@ private slots:
         QCOMPARE(bar->style() != own.get(), replaced);
         if (replaced)
             QCOMPARE(bar->style()->name().toLower(), QStringLiteral("fusion"));
+    }
+
+    // The widest load text ends clear of its panel's edge; a short one
+    // keeps the bar's font.
+    void statusTextKeepsClearOfTheEdge()
+    {
+        QWidget window;
+        window.resize(119, 15);
+        auto* bar = new TStatusBar(&window);
+        QFont small(QStringLiteral("Small Fonts"));
+        small.setPixelSize(8);
+        bar->setFont(small);
+        bar->AddPanel();
+        bar->AddPanel();
+        bar->SetPanelWidth(0, 75);
+        bar->setGeometry(0, 0, 119, 15);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLabel* load = bar->Panel(1);
+        bar->SetPanelText(1, QStringLiteral("CPU 100%"));
+        // In device pixels, inside the frame, on a scaled screen too.
+        const QImage img = load->grab().toImage();
+        const int dpr = qCeil(load->devicePixelRatio());
+        const QRgb back = img.pixel(img.width() / 2, dpr);   // above the text
+        int last = -1;   // the rightmost column with ink
+        for (int x = dpr; x < img.width() - dpr; ++x)
+            for (int y = dpr; y < img.height() - dpr; ++y)
+                if (qGray(img.pixel(x, y)) < qGray(back) - 60)
+                    last = x;
+        QVERIFY2(last > 0, "the text is drawn");
+        // Two pixels clear before the frame's column.
+        QVERIFY2(last < (load->width() - 3) * load->devicePixelRatio(), qPrintable(QString::number(last)));
+
+        bar->SetPanelText(1, QStringLiteral("CPU 7%"));
+        QCOMPARE(load->font(), bar->font());
     }
 };
 
