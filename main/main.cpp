@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "settings/Config.h"
 #include "settings/PlatformTexts.h"
+#include "settings/QtTranslations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
 
     // Before the settings are read: their error box speaks the user's language.
     LoadPlatformTexts();
+    LoadQtTranslations();   // Qt's own dialogs in the language of the texts
 
     int rc = 0;
     try {
