@@ -594,7 +594,11 @@ void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shi
         QMetaObject::invokeMethod(this, [this] {
             if (!EnsureConfiguration() || Configuration->isVisible())
                 return;
-            if (Configuration->ShowModal() == mrOk) {
+            const int result = Configuration->ShowModal();
+            // Back to this window, for the keys too: some managers give the
+            // focus to none once the dialog has gone.
+            activateWindow();
+            if (result == mrOk) {
                 SettingsKnown = true;
                 SaveSettings();
                 ClearGaugeSet();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real program driven by real key events under a window manager: the
+// The real program driven by real key events under a window manager
+// (fluxbox, or DORVANE_TEST_WM): the
 // focus mark shows only after a key moved the focus, the arrows and Tab
 // move it between the gauges, Return opens the drive, and Menu and
 // Shift+F10 open the settings.
@@ -146,11 +147,12 @@ private slots:
         const QString dorvane = qEnvironmentVariable("DORVANE_BINARY_DIR") + "/bin/dorvane";
         if (!QFile::exists(dorvane))
             QSKIP("dorvane is not built");
-        if (QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable("fluxbox").isEmpty())
-            QFAIL("xdotool or fluxbox is missing (scripts/deps.sh test)");
+        const QString manager = qEnvironmentVariable("DORVANE_TEST_WM", QStringLiteral("fluxbox"));
+        if (QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable(manager).isEmpty())
+            QFAIL("xdotool or the window manager is missing (scripts/deps.sh test)");
         wm.setStandardOutputFile(QProcess::nullDevice());
         wm.setStandardErrorFile(QProcess::nullDevice());
-        wm.start("fluxbox", {});
+        wm.start(manager, {});
         QTRY_VERIFY_WITH_TIMEOUT(x.wmRunning(), 15000);
         QTest::qWait(800);
 
