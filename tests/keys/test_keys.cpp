@@ -87,6 +87,11 @@ public:
             return {};
         return QImage(xcb_get_image_data(r.get()), size.width(), size.height(), QImage::Format_RGB32).copy();
     }
+    xcb_window_t inputFocus() const
+    {
+        auto r = owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return r ? r->focus : 0;
+    }
     bool wmRunning() const { return !property(root(), "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
 
     xcb_connection_t* c;
@@ -195,6 +200,7 @@ private slots:
         // A click gives the window and the memory gauge the focus, unmarked.
         xdotool({"mousemove", QString::number(client.x() + 60), QString::number(client.y() + 16)});
         xdotool({"click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(x.inputFocus(), win, 10000);   // the keys go there now
         QTest::qWait(500);
         plain = x.grab(win, client.size());
         QVERIFY(!plain.isNull());
@@ -261,6 +267,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(settingsWindows(), 1, 5000);
         key("Escape");
         QTRY_COMPARE_WITH_TIMEOUT(settingsWindows(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(x.inputFocus(), win, 5000);   // back to the window
     }
 };
 
