@@ -3,7 +3,6 @@
 #include "main/Principal.h"
 #include "measure/GaugeKinds.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 
@@ -48,7 +47,9 @@ private:
 
 TJaugeRix* focusedGauge(TPrinc* w)
 {
-    QWidget* f = QApplication::focusWidget();
+    // The window's own: a key may come before the window knows it is
+    // active, and the application's focus widget is set only then.
+    QWidget* f = w->focusWidget();
     for (TJaugeRix* g : w->GaugeList)
         if (g == f)
             return g;

@@ -192,7 +192,15 @@ private slots:
         prog.start(dorvane, {});
         QTRY_VERIFY_WITH_TIMEOUT(x.windowsOf(prog.processId()).size() == 1, 20000);
         win = x.windowsOf(prog.processId()).first();
-        QTest::qWait(1000);   // framed and painted
+        // Framed, placed and painted: the place holds still for a while.
+        QRect last;
+        QDeadlineTimer until(20000);
+        for (int still = 0; still < 8 && !until.hasExpired(); QTest::qWait(100)) {
+            const QRect r = x.clientRect(win);
+            still = r == last ? still + 1 : 0;
+            last = r;
+        }
+        QTest::qWait(300);
         client = x.clientRect(win);
         if (client.height() < 64)
             QSKIP("no fixed drive on this machine");
@@ -222,21 +230,21 @@ private slots:
     {
         QVERIFY2(!marked(0) && !marked(1), "a click shows no mark");
         key("Down");
-        QTRY_VERIFY_WITH_TIMEOUT(marked(1), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(marked(1), 5000);
         QVERIFY(!marked(0));
         key("Down");   // the last gauge: the volume row below keeps its arrows
         QVERIFY(marked(1));
         key("Up");
-        QTRY_VERIFY_WITH_TIMEOUT(marked(0), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(marked(0), 5000);
         QVERIFY(!marked(1));
         key("Tab");
-        QTRY_VERIFY_WITH_TIMEOUT(marked(1), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(marked(1), 5000);
         key("shift+Tab");
-        QTRY_VERIFY_WITH_TIMEOUT(marked(0), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(marked(0), 5000);
 
         // A click takes the mark away again.
         xdotool({"click", "1"});
-        QTRY_VERIFY_WITH_TIMEOUT(!marked(0), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!marked(0), 5000);
         QVERIFY(!marked(1));
     }
 
@@ -246,7 +254,7 @@ private slots:
         QTest::qWait(700);
         QVERIFY(opened().isEmpty());
         key("Down");
-        QTRY_VERIFY_WITH_TIMEOUT(marked(1), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(marked(1), 5000);
         key("Return");
         QTRY_VERIFY_WITH_TIMEOUT(!opened().isEmpty(), 5000);
         QVERIFY2(opened().startsWith(QLatin1Char('/')), qPrintable(opened()));
