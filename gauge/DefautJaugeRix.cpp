@@ -1,8 +1,6 @@
 #include "DefautJaugeRix.h"
+#include "GaugeAccessible.h"
 
-#include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
@@ -14,62 +12,6 @@
 using namespace rixlib;
 
 namespace {
-
-class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface
-{
-public:
-    explicit GaugeAccessible(TDefautJaugeRix* gauge)
-        : QAccessibleWidget(gauge, QAccessible::ProgressBar)
-    {
-    }
-
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        switch (t) {
-        case QAccessible::Name:
-            return gauge()->Label();
-        case QAccessible::Description:
-            return gauge()->Libre() + QStringLiteral(" / ") + gauge()->Capacite();
-        case QAccessible::Value:
-            return QString::number(gauge()->Position());
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-
-    QVariant currentValue() const override { return gauge()->Position(); }
-    void setCurrentValue(const QVariant&) override {} // a gauge shows, it is not edited
-    QVariant maximumValue() const override { return gauge()->Max(); }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 1; }
-
-private:
-    TDefautJaugeRix* gauge() const { return static_cast<TDefautJaugeRix*>(widget()); }
-};
-
-QAccessibleInterface* gaugeAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("TDefautJaugeRix") && object && object->isWidgetType())
-        return new GaugeAccessible(static_cast<TDefautJaugeRix*>(object));
-    return nullptr;
-}
-
-bool factoryInstalled = false;
-
-void installAccessibleFactory()
-{
-    if (!factoryInstalled) {
-        QAccessible::installFactory(gaugeAccessibleFactory);
-        factoryInstalled = true;
-    }
-}
 
 // Canvas-style line: from 'from' to 'to', start pixel included, end excluded.
 // Only horizontal and vertical lines are needed.
@@ -309,14 +251,12 @@ QColor TDefautJaugeRix::TextColor() const
 
 void TDefautJaugeRix::NotifyValue()
 {
-    QAccessibleValueChangeEvent ev(this, d->Position);
-    QAccessible::updateAccessibility(&ev);
+    GaugeValueChanged(this);
 }
 
 void TDefautJaugeRix::NotifyTexts(bool name)
 {
-    QAccessibleEvent ev(this, name ? QAccessible::NameChanged : QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&ev);
+    GaugeTextsChanged(this, name);
 }
 
 void TDefautJaugeRix::paintEvent(QPaintEvent*)
@@ -516,8 +456,5 @@ void DefautJaugeRix_Initialize()
 
 void DefautJaugeRix_Finalize()
 {
-    if (factoryInstalled) {
-        QAccessible::removeFactory(gaugeAccessibleFactory);
-        factoryInstalled = false;
-    }
+    removeAccessibleFactory();
 }

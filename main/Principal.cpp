@@ -1,6 +1,9 @@
 #include "main/Principal.h"
 #include "main/Caption.h"
 #include "main/DropList.h"
+#include "main/DriveIcons.h"
+#include "main/KeyboardRoad.h"
+#include "main/Look.h"
 
 #include "platform/Desktop.h"
 #include "platform/DeviceMonitor.h"
@@ -10,6 +13,7 @@
 #include "platform/System.h"
 #include "measure/GaugeKinds.h"
 #include "measure/SizeTexts.h"
+#include "measure/SliderAccessible.h"
 #include "measure/StatusPass.h"
 #include "measure/Volume.h"
 #include "settings/Config.h"
@@ -62,6 +66,8 @@ TPrinc::TPrinc(QWidget* owner)
     placeAt(QPoint(894, 748));
     resize(104, 96 + clientTop());
     setMouseTracking(true);
+    InstallKeyboardRoad(this);
+    KeepTextsActive(this);
 
     Timer1 = new TTimer(this, 5000, true);
     Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -131,41 +137,13 @@ void TPrinc::LoadDriveIcons()
     // Index 0 is the designed battery icon; 1..5 come from the icon theme.
     // All are made at the screen's pixel ratio and keep a logical 16 x 16.
     const qreal ratio = devicePixelRatio();
-    const QSize device = (QSizeF(16, 16) * ratio).toSize();
     ImageList1.Clear();
     ImageList1.Add(BatteryIcon(ratio));
-    static const char* const names[5][3] = {
-        {"media-floppy", nullptr, nullptr},
-        {"drive-harddisk", nullptr, nullptr},
-        {"folder-remote", "network-server", "network-workgroup"},
-        {"drive-optical", "media-optical", nullptr},
-        {"media-flash", "drive-removable-media", nullptr},
-    };
-    // Asking the theme for a name it lacks costs the parse of its index.
+    // The theme's where it reads on the window's background, else ours.
+    const QColor background = palette().color(backgroundRole());
     const platform::IconThemeCheck theme;
-    for (int i = 0; i < 5; ++i) {
-        QPixmap pm;
-        for (const char* name : names[i]) {
-            if (!name)
-                break;
-            if (!theme.MayHave(QString::fromLatin1(name)))
-                continue;
-            const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-            if (!icon.isNull()) {
-                pm = icon.pixmap(QSize(16, 16), ratio);
-                if (!pm.isNull())
-                    break;
-            }
-        }
-        if (pm.isNull()) {
-            pm = FallbackDriveIcon(i + 1, ratio);
-        } else {
-            if (pm.size() != device)
-                pm = pm.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            pm.setDevicePixelRatio(ratio);
-        }
-        ImageList1.Add(pm);
-    }
+    for (int i = 1; i <= 5; ++i)
+        ImageList1.Add(DriveIcon(i, ratio, background, theme).Pixmap);
     ImageList2.Clear();
     for (int i = 0; i < ShadingTextureCount; ++i)
         ImageList2.Add(ShadingTexture(i, ratio));
@@ -451,6 +429,8 @@ void TPrinc::AddVolumeRow(const QString& shortName, int volumeCode)
     bar->setSingleStep(5);
     bar->setPageStep(8);
     bar->setTickPosition(QSlider::NoTicks);
+    FitSliderHandle(bar);
+    measure::TellValueInUnits(bar, 1);   // before anything asks for its interface
     bar->setAccessibleName(shortName);
     connect(bar, &QSlider::valueChanged, this, [this, bar] { FormOnChange(bar); });
 
@@ -612,7 +592,11 @@ void TPrinc::OnMouseDown(TDefautJaugeRix*, Qt::MouseButton, Qt::MouseButtons shi
         QMetaObject::invokeMethod(this, [this] {
             if (!EnsureConfiguration() || Configuration->isVisible())
                 return;
-            if (Configuration->ShowModal() == mrOk) {
+            const int result = Configuration->ShowModal();
+            // Back to this window, for the keys too: some managers give the
+            // focus to none once the dialog has gone.
+            activateWindow();
+            if (result == mrOk) {
                 SettingsKnown = true;
                 SaveSettings();
                 ClearGaugeSet();

@@ -1,5 +1,7 @@
 #include "main/StatusBar.h"
 
+#include <QFontMetrics>
+
 TStatusBar::TStatusBar(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::NoFrame);
@@ -39,7 +41,27 @@ void TStatusBar::SetPanelText(int index, const QString& text)
     if (p && p->text() != text) {
         p->setText(text);
         p->setAccessibleName(text);
+        fitText(p);
     }
+}
+
+void TStatusBar::fitText(QLabel* panel)
+{
+    // A text wider than its panel (a font wider than the designed one)
+    // would run into the panel's edge: it takes a pixel smaller font, down
+    // to three pixels less, so that it keeps two pixels clear of the edge.
+    const QString text = panel->text();
+    const qreal room = panel->contentsRect().width() - qMax(0, panel->indent()) - 2;
+    const QFont own = font();
+    QFont f = own;
+    const int size = own.pixelSize();
+    while (size > 0 && !text.isEmpty() && f.pixelSize() > size - 3
+           && QFontMetricsF(f, panel).horizontalAdvance(text) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    if (f == own)
+        panel->setFont(QFont());   // the bar's own font again
+    else if (panel->font() != f)
+        panel->setFont(f);
 }
 
 void TStatusBar::resizeEvent(QResizeEvent*)
@@ -57,6 +79,7 @@ void TStatusBar::layoutPanels()
         // asking the bar to lay out again.
         m_panels[i]->setFixedSize(w, height());
         m_panels[i]->move(x, 0);
+        fitText(m_panels[i]);
         x += w;
     }
 }

@@ -21,6 +21,7 @@ protected:
 
 private:
     void layoutPanels();
+    void fitText(QLabel* panel);
     QList<QLabel*> m_panels;
     QList<int> m_widths;
 };

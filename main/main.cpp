@@ -5,6 +5,7 @@
 #include "settings/Config.h"
 #include "settings/PlatformTexts.h"
 #include "settings/StoreMessages.h"
+#include "settings/QtTranslations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     // Before the settings are read: their error box speaks the user's language.
     LoadPlatformTexts();
     platform::SetTerminationDeadlineText(settings::storeTexts().stoppedUnanswered);
+    LoadQtTranslations();   // Qt's own dialogs in the language of the texts
 
     int rc = 0;
     try {

@@ -14,8 +14,21 @@ public:
     QString RootPath = "C:\\";
     int Tag = 0;
 
+    // Whether the focus mark shows: the gauge has the focus and the
+    // keyboard brought it there.
+    bool FocusMarked() const;
+
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void pressed();
+    bool m_keyboardFocus = false;
 };
 
 // A volume row's track bar; Tag holds the volume code 1..6.

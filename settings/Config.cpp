@@ -1,4 +1,5 @@
 #include "settings/Config.h"
+#include "measure/SliderAccessible.h"
 
 #include "measure/ImageList.h"
 #include "settings/Product.h"
@@ -270,6 +271,8 @@ TConfiguration::TConfiguration(TSettingsHost* host, QWidget* parent)
     : QDialog(parent), m_host(host)
 {
     setupUi(this);
+    // Before anything asks for its interface: read as the preview's percentage.
+    measure::TellValueInUnits(TrackBar1, kTrackBytesPerPercent);
     FormCreate();
 }
 

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QGroupBox>
 #include <QScreen>
 #include <QApplication>
@@ -852,6 +853,11 @@ void TestConfig::assistiveNamesAndToggles()
     QVERIFY(slider);
     QCOMPARE(slider->text(QAccessible::Name), QString("Test"));
     QCOMPARE(slider->text(QAccessible::Description), p.ConvertTaille(41943040));
+    // Its value reads as the preview's percentage, not the byte count.
+    QVERIFY(slider->valueInterface());
+    QCOMPARE(slider->valueInterface()->currentValue(), QVariant(20.0));
+    QCOMPARE(slider->valueInterface()->maximumValue(), QVariant(100.0));
+    QCOMPARE(slider->valueInterface()->minimumStepSize(), QVariant(1.0));
 
     // A toggle through the accessibility interface runs the click's handler:
     // uniform mode shows its swatch and disables the thresholds at once.

@@ -106,6 +106,7 @@ private slots:
     void textsOnThePalette_data();
     void textsOnThePalette();
     void accessibility();
+    void valueChangesOfTheFocusedGaugeOnly();
 };
 
 void TestGauge::constructorDefaults()
@@ -785,12 +786,28 @@ void TestGauge::textsOnThePalette()
     QVERIFY2((range > 0.5) == readable, qPrintable(QStringLiteral("grey range %1").arg(range)));
 }
 
+namespace {
+
+QList<QAccessibleEvent*> accessibleEvents;
+
+void keepEvent(QAccessibleEvent* e)
+{
+    if (e->type() == QAccessible::ValueChanged)
+        accessibleEvents << new QAccessibleValueChangeEvent(e->object(), static_cast<QAccessibleValueChangeEvent*>(e)->value());
+}
+
+} // namespace
+
+// A screen reader reads a gauge as it looks: caption, free amount and
+// capacity in its name, the position as its value, and a text child where
+// each text is drawn, for a review of the window line by line.
 void TestGauge::accessibility()
 {
     DefautJaugeRix_Initialize();
     DefautJaugeRix_Initialize(); // idempotent
     QWidget parent;
     auto* g = new TDefautJaugeRix(&parent);
+    g->resize(120, 32);
     g->SetLabel(QStringLiteral("( C ) Disque"));
     g->SetLibre(QStringLiteral("3 Go"));
     g->SetCapa(QStringLiteral("10 Go"));
@@ -798,13 +815,74 @@ void TestGauge::accessibility()
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(g);
     QVERIFY(iface);
     QCOMPARE(iface->role(), QAccessible::ProgressBar);
-    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("( C ) Disque"));
-    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("3 Go / 10 Go"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("( C ) Disque, 3 Go, 10 Go"));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("30%"));
     QAccessibleValueInterface* value = iface->valueInterface();
     QVERIFY(value);
-    QCOMPARE(value->currentValue().toInt(), 30);
-    QCOMPARE(value->minimumValue().toInt(), 0);
-    QCOMPARE(value->maximumValue().toInt(), 100);
+    // Doubles all: the bus carries doubles, an integer arrives as garbage.
+    for (const QVariant& v : {value->currentValue(), value->minimumValue(), value->maximumValue(), value->minimumStepSize()})
+        QCOMPARE(v.typeId(), QMetaType::Double);
+    QCOMPARE(value->currentValue().toDouble(), 30.0);
+    QCOMPARE(value->maximumValue().toDouble(), 100.0);
+    QCOMPARE(value->minimumStepSize().toDouble(), 1.0);
+
+    QCOMPARE(iface->childCount(), 4);
+    const struct { const char* text; QPoint at; } parts[] = {
+        {"( C ) Disque", {22, 3}}, {"3 Go", {22, 12}}, {"10 Go", {0, 12}}, {"", {}}};
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* c = iface->child(i);
+        QVERIFY(c);
+        QCOMPARE(c->role(), QAccessible::StaticText);
+        QCOMPARE(c->parent(), iface);
+        QCOMPARE(iface->indexOfChild(c), i);
+        QCOMPARE(c->text(QAccessible::Name), QString::fromUtf8(parts[i].text));
+        QCOMPARE(c->state().invisible, !parent.isVisible() || !*parts[i].text);
+        if (i < 2)
+            QCOMPARE(c->rect().topLeft(), g->mapToGlobal(parts[i].at));
+    }
+    // The capacity ends 4 pixels from the right edge, as drawn.
+    QCOMPARE(iface->child(2)->rect().right(), g->mapToGlobal(QPoint(g->width() - 5, 0)).x());
+    // The percentage child exists while the percentage is drawn.
+    g->SetPourcent(true);
+    QCOMPARE(iface->child(3)->text(QAccessible::Name), QStringLiteral("30%"));
+    QVERIFY(iface->child(3)->rect().intersects(QRect(g->mapToGlobal(QPoint(5, 24)), QSize(g->width() - 10, 5))));
+
+    // A gauge freed takes its children along.
+    const QAccessible::Id child = QAccessible::uniqueId(iface->child(0));
+    delete g;
+    QVERIFY(!QAccessible::accessibleInterface(child));
+}
+
+// Only the focused gauge tells a screen reader that its value changed: a
+// refresh of the others must not make it speak.
+void TestGauge::valueChangesOfTheFocusedGaugeOnly()
+{
+    // Events flow only while a screen reader's bus is there (tst_gauge_atspi).
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
+        QSKIP("no accessibility bus");
+    QWidget window;
+    auto* a = new TDefautJaugeRix(&window);
+    auto* b = new TDefautJaugeRix(&window);
+    b->move(0, 40);
+    a->setFocusPolicy(Qt::StrongFocus);
+    b->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    a->setFocus();
+    QTRY_VERIFY(a->hasFocus());
+
+    QAccessible::installUpdateHandler(keepEvent);
+    a->SetPosition(10);
+    b->SetPosition(20);
+    b->SetMax(15);
+    QAccessible::installUpdateHandler(nullptr);
+
+    QCOMPARE(accessibleEvents.size(), 1);
+    QCOMPARE(accessibleEvents[0]->object(), a);
+    QCOMPARE(static_cast<QAccessibleValueChangeEvent*>(accessibleEvents[0])->value().toInt(), 10);
+    qDeleteAll(accessibleEvents);
+    accessibleEvents.clear();
 }
 
 QTEST_MAIN(TestGauge)
