@@ -13,7 +13,14 @@ namespace platform {
 void PrepareGuiPlatform() {}
 bool DrawsOwnCaption() { return false; }
 void SetNoTaskbarEntry(QWidget*) {}
+void SetFixedOnEveryDesktop(QWidget*) {}
 QMargins WindowFrame(const QWidget*) { return {}; }
+QEvent::Type WindowFrameChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+bool CanPlaceWindows() { return true; }
 
 struct IconThemeCheck::Data {};
 IconThemeCheck::IconThemeCheck() = default;
