@@ -83,17 +83,27 @@ void TPrinc::placeAt(QPoint where)
         return;
     }
     const QSize size(m_client.width(), m_client.height() + clientTop());
-    // Fixed: the size hints tell the manager so (minimum = maximum).
-    setFixedSize(size);
     const QMargins f = windowFrame();
     const QPoint at = flushPlace(NativePlace(where), QSize(m_client.width() + f.left() + f.right(),
                                                           m_client.height() + f.top() + f.bottom()));
+    putWindow(at, size);
+}
+
+// The place and the size in one request: a manager that sees the size
+// change first may keep the window where the new size does not fit.
+void TPrinc::putWindow(QPoint framePos, QSize size)
+{
     const QMargins m = platformFrame();
     m_frameAsked = QPoint(m.left(), m.top());
-    m_clientAsked = at + m_frameAsked;
-    m_settle.setRemainingTime(kSettleMs);
+    m_clientAsked = framePos + m_frameAsked;
     m_sizeAsked = size;
+    m_retried = false;
+    m_settle.setRemainingTime(kSettleMs);
+    setMinimumSize(minimumSize().boundedTo(size));
+    setMaximumSize(maximumSize().expandedTo(size));
     setGeometry(QRect(m_clientAsked, size));
+    // Fixed: the size hints tell the manager so (minimum = maximum).
+    setFixedSize(size);
 }
 
 void TPrinc::placeStrip()
@@ -112,14 +122,7 @@ void TPrinc::placeStrip()
     default: pos.setY(screen.height() - outer.height()); break;
     }
     pos = flushPlace(NativePlace(pos), outer);
-    const QSize size(strip.width(), strip.height() + clientTop());
-    setFixedSize(size);
-    const QMargins m = platformFrame();
-    m_frameAsked = QPoint(m.left(), m.top());
-    m_clientAsked = pos + m_frameAsked;
-    m_settle.setRemainingTime(kSettleMs);
-    m_sizeAsked = size;
-    setGeometry(QRect(m_clientAsked, size));
+    putWindow(pos, QSize(strip.width(), strip.height() + clientTop()));
 }
 
 // At a fractional scale the window system rounds the logical place and
@@ -175,6 +178,18 @@ void TPrinc::placementEvent(QEvent* e)
     if (e->type() == platform::WindowFrameChangeEvent()) {
         m_settle.setRemainingTime(kSettleMs);
         keepFramePlace();
+        return;
+    }
+    if (e->type() == QEvent::Move && isVisible() && platform::CanPlaceWindows() && !m_settle.hasExpired()
+        && geometry().topLeft() != m_clientAsked && !m_retried) {
+        // The manager put it elsewhere: asked once more, as some managers
+        // decide on a stale size. One that clamps does so again, and then
+        // it stays where the manager keeps it.
+        m_retried = true;
+        QTimer::singleShot(50, this, [this] {
+            if (isVisible() && geometry().topLeft() != m_clientAsked)
+                setGeometry(QRect(m_clientAsked, m_sizeAsked));
+        });
         return;
     }
     if (e->type() == QEvent::Move && isVisible() && !Hidden && platform::CanPlaceWindows() && m_settle.hasExpired()
@@ -252,7 +267,8 @@ void TPrinc::Timer2Timer()
 
 // The strip's frame may be all that lies under a pointer pushed against
 // the edge, and Qt sees no moves over the frame: while hidden, the pointer
-// anywhere over the strip brings the window back.
+// anywhere over the strip, or between it and the edge, brings the window
+// back.
 void TPrinc::watchStrip()
 {
     if (!m_stripWatch) {
@@ -263,7 +279,16 @@ void TPrinc::watchStrip()
                 m_stripWatch->stop();
                 return;
             }
-            const QRect strip = geometry().marginsAdded(platformFrame());
+            // From the strip to the edge: a manager may keep a strip off
+            // the edge, as wide as its caption's buttons.
+            QRect strip = geometry().marginsAdded(platformFrame());
+            const QSize screen = platform::PrimaryScreenSize();
+            switch (Settings.HidingZone) {
+            case 0: strip.setRight(qMax(strip.right(), screen.width() - 1)); break;
+            case 1: strip.setLeft(qMin(strip.left(), 0)); break;
+            case 2: strip.setTop(qMin(strip.top(), 0)); break;
+            default: strip.setBottom(qMax(strip.bottom(), screen.height() - 1)); break;
+            }
             if (isVisible() && strip.contains(QCursor::pos()))
                 FormMouseMove();
         });

@@ -148,6 +148,7 @@ private:
     void placementEvent(QEvent* e);
     void applySize();
     void placeStrip();
+    void putWindow(QPoint framePos, QSize size);
     void watchStrip();
     QPoint flushPlace(QPoint pos, QSize outer) const;
     void dockStatusBar();
@@ -162,6 +163,7 @@ private:
     QPoint m_frameAsked;                      // the frame's top-left thickness at that time
     QSize m_client{104, 96};                  // the layout's client size, whatever the window shows
     QSize m_sizeAsked;                        // the widget's size as last set
+    bool m_retried = false;                   // the placement asked again once
     bool m_shrunk = false;                    // hidden as a strip at the edge
     QTimer* m_stripWatch = nullptr;           // the pointer over the strip, frame included
     QDeadlineTimer m_settle;                  // until then a move is the manager's answer to ours

@@ -13,9 +13,11 @@
 
 #include <xcb/xcb.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -147,18 +149,23 @@ public:
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("NO_AT_BRIDGE", "1");
-        // Xfce's manager reads its settings over a session bus: a private one.
-        if (name == QLatin1String("xfwm4")) {
-            m_bus.setStandardErrorFile(QProcess::nullDevice());
-            m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-            if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
-                return false;
-            env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_bus.readLine().trimmed()));
-        }
+        env.insert("LIBGL_ALWAYS_SOFTWARE", "1");   // mutter composites
+        env.insert("GSETTINGS_BACKEND", "memory");
+        // The desktops' managers read their settings over a session bus: a
+        // private one.
+        m_bus.setStandardErrorFile(QProcess::nullDevice());
+        m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
+            return false;
+        env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_bus.readLine().trimmed()));
         m_proc.setProcessEnvironment(env);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
         m_proc.setStandardErrorFile(QProcess::nullDevice());
-        m_proc.start(name, {});
+        static const QHash<QString, QStringList> args = {
+            {"mutter", {"--x11", "--replace"}}, {"kwin_x11", {"--replace"}},
+            {"marco", {"--replace"}},           {"metacity", {"--replace"}},
+        };
+        m_proc.start(name, args.value(name));
         if (!m_proc.waitForStarted())
             return false;
         QDeadlineTimer until(15000);
@@ -195,7 +202,8 @@ QString Dword(const char* name, qint64 v)
 // Dorvane started with a fresh home and the given settings.
 class Program {
 public:
-    Program(quint32 mask, QPoint at, bool autoHide = false, int visibility = 5000, int scale = 1)
+    Program(quint32 mask, QPoint at, bool autoHide = false, int visibility = 5000, int scale = 1, int zone = 0,
+            const QStringList& extraEnv = {})
     {
         QDir().mkpath(m_home.path() + "/config/dorvane");
         QDir().mkpath(m_home.path() + "/bin");
@@ -206,7 +214,7 @@ public:
         f.write(("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n" + Dword("Left", at.x())
                  + Dword("Top", at.y()) + Dword("Display drives", mask)
                  + Dword("AutoHide main window feature enabled", autoHide) + Dword("Visiblity time", visibility)
-                 + Dword("Hidding zone", 0) + Dword("Auto launch", 0) + Dword("Allways visible", 1) + "\n")
+                 + Dword("Hidding zone", zone) + Dword("Auto launch", 0) + Dword("Allways visible", 1) + "\n")
                     .toUtf8());
         f.close();
         // Opening a drive goes through xdg-open: this one writes down what
@@ -226,17 +234,52 @@ public:
         env.insert("LC_ALL", "C.UTF-8");
         if (scale != 1)
             env.insert("QT_SCALE_FACTOR", QString::number(scale));
+        for (const QString& e : extraEnv) {
+            const qsizetype eq = e.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                env.remove(e);
+            else
+                env.insert(e.left(eq), e.mid(eq + 1));
+        }
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
-        m_proc.start(Dorvane(), {});
+        start();
     }
-    ~Program()
+    ~Program() { stop(); }
+
+    void start() { m_proc.start(Dorvane(), {}); }
+    // Ends it as a logout would: the settings are saved.
+    bool stop()
     {
+        if (m_proc.state() == QProcess::NotRunning)
+            return false;
         m_proc.terminate();
         if (!m_proc.waitForFinished(10000))
             m_proc.kill();
         m_proc.waitForFinished(5000);
+        return m_proc.exitStatus() == QProcess::NormalExit && m_proc.exitCode() == 0;
+    }
+
+    // The saved Left and Top.
+    QPoint saved() const
+    {
+        QFile f(m_home.path() + "/config/dorvane/registry.reg");
+        QPoint p(INT_MIN, INT_MIN);
+        if (!f.open(QIODevice::ReadOnly))
+            return p;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const auto value = [&](const char* name) {
+                const QByteArray key = QByteArray("\"") + name + "\"=dword:";
+                return line.startsWith(key) ? std::optional<int>(int(line.mid(key.size()).trimmed().toUInt(nullptr, 16)))
+                                            : std::nullopt;
+            };
+            if (auto v = value("Left"))
+                p.setX(*v);
+            if (auto v = value("Top"))
+                p.setY(*v);
+        }
+        return p;
     }
 
     // The mapped window, once the manager has framed it and it stands still.
