@@ -201,11 +201,12 @@ void TPrinc::placementEvent(QEvent* e)
         m_wantPos = m_clientAsked - m_frameAsked;
         return;
     }
-    if (e->type() == QEvent::Resize && isVisible() && size() != m_sizeAsked && m_settle.hasExpired()) {
+    if (e->type() == QEvent::Resize && isVisible() && size() != m_sizeAsked) {
         // Resized from outside, against the size hints: the layout's size
-        // again, at most once a settling time, should a manager insist.
-        QTimer::singleShot(0, this, [this] {
-            if (size() != m_sizeAsked)
+        // again once the manager has settled, so at most once a settling
+        // time, should a manager insist.
+        QTimer::singleShot(int(m_settle.remainingTime()) + 10, this, [this] {
+            if (isVisible() && size() != m_sizeAsked && m_settle.hasExpired())
                 placeAt(m_wantPos);
         });
         return;
