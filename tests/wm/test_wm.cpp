@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -286,6 +287,12 @@ public:
             m_proc.kill();
         m_proc.waitForFinished(5000);
         return m_proc.exitStatus() == QProcess::NormalExit && m_proc.exitCode() == 0;
+    }
+
+    QByteArray store() const
+    {
+        QFile f(m_home.path() + "/config/dorvane/registry.reg");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // The saved Left and Top.
@@ -608,6 +615,41 @@ private slots:
         const int end = zone == 0 ? shown.x() + shown.width() : shown.y() + shown.height();
         const int limit = zone == 0 ? screen.width() : screen.height();
         QVERIFY2(end <= limit && end >= limit - 1, qPrintable(QStringLiteral("ends at %1 of %2").arg(end).arg(limit)));
+    }
+
+    // A Wayland session without X: the compositor keeps the window's place
+    // to itself, so the place loaded is the one saved, hidden or not.
+    void waylandKeepsStoredPlace()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+            QSKIP("weston is not installed");
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
+            QSKIP("Qt's Wayland platform is not installed");
+        QTemporaryDir run;
+        QFile::setPermissions(run.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess weston;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.insert("XDG_RUNTIME_DIR", run.path());
+        weston.setProcessEnvironment(env);
+        weston.setStandardOutputFile(QProcess::nullDevice());
+        weston.setStandardErrorFile(QProcess::nullDevice());
+        weston.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=wl-dorvane"});
+        QVERIFY(weston.waitForStarted());
+        const QString socket = run.path() + "/wl-dorvane";
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+        {
+            Program p(ShowMemory | ShowBattery, QPoint(300, 200), true, 800, 1, /*left*/ 1,
+                      {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY=" + socket});
+            QTest::qWait(3000);   // shown, then hidden at the left edge
+            QVERIFY(p.stop());
+            QVERIFY2(p.store().contains("\"Normal refresh\""), "the settings were saved");
+            QCOMPARE(p.saved(), QPoint(300, 200));
+        }
+        weston.terminate();
+        if (!weston.waitForFinished(5000))
+            weston.kill();
+        weston.waitForFinished(5000);
     }
 
     // Found by the desktop: our icon, and the class the desktop entry names.
