@@ -585,6 +585,48 @@ private slots:
         QCOMPARE(p.saved(), hidden);
     }
 
+    // Dragged by its caption, the window's new place is the one saved.
+    void dragIsSaved_data()
+    {
+        QTest::addColumn<QString>("wm");
+        for (const char* m : {"xfwm4", "openbox", "mutter", "kwin_x11"})
+            QTest::newRow(m) << QString::fromLatin1(m);
+    }
+
+    void dragIsSaved()
+    {
+        QFETCH(QString, wm);
+        if (!useManager(wm))
+            QSKIP("window manager not installed");
+        const QPoint at(300, 200);
+        Program p(ShowMemory | ShowBattery, at, false);
+        const xcb_window_t w = p.window(x);
+        QVERIFY(w);
+        const QMargins frame = x.frame(w);
+        QVERIFY(frame.top() > 4);
+        QTest::qWait(1500);   // the manager has settled the placement
+        const QRect start = x.clientRect(w);
+        QPoint pointer(start.x() + 60, start.y() - frame.top() / 2);   // the title, clear of the buttons
+        xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+        QTest::qWait(200);
+        xdotool({"mousedown", "1"});
+        QTest::qWait(200);
+        // In steps, as a hand moves: managers wait for a drag threshold.
+        for (int i = 0; i < 25; ++i) {
+            pointer += QPoint(4, 2);
+            xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+            QTest::qWait(30);
+        }
+        QTest::qWait(200);
+        xdotool({"mouseup", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(x.clientRect(w).topLeft() != start.topLeft(), 5000);
+        QTest::qWait(500);
+        const QPoint moved = x.clientRect(w).topLeft() - QPoint(frame.left(), frame.top());
+        QVERIFY(moved != at);
+        QVERIFY(p.stop());
+        QCOMPARE(p.saved(), moved);
+    }
+
     // At a fractional scale the window comes back inside the screen, its
     // edge at most a rounding pixel short of the screen's.
     void fractionalScaleStaysInside_data()
