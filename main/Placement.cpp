@@ -31,8 +31,9 @@ QPoint NativePlace(QPoint p)
     return {qBound(-kPlaceLimit, p.x(), kPlaceLimit), qBound(-kPlaceLimit, p.y(), kPlaceLimit)};
 }
 
-// A move that comes this soon after one of ours (or after the map, or a
-// new frame) is the manager's answer to it; a later one is the user's.
+// A move that comes this soon after one of ours (or after the map) is the
+// manager's answer to it, unless a pointer button is held; a later one is
+// the user's.
 constexpr int kSettleMs = 1500;
 
 } // namespace
@@ -97,7 +98,6 @@ void TPrinc::putWindow(QPoint framePos, QSize size)
     m_frameAsked = QPoint(m.left(), m.top());
     m_clientAsked = framePos + m_frameAsked;
     m_sizeAsked = size;
-    m_retried = false;
     m_settle.setRemainingTime(kSettleMs);
     setMinimumSize(minimumSize().boundedTo(size));
     setMaximumSize(maximumSize().expandedTo(size));
@@ -176,29 +176,20 @@ void TPrinc::placementShown()
 void TPrinc::placementEvent(QEvent* e)
 {
     if (e->type() == platform::WindowFrameChangeEvent()) {
-        m_settle.setRemainingTime(kSettleMs);
         keepFramePlace();
         return;
     }
-    if (e->type() == QEvent::Move && isVisible() && platform::CanPlaceWindows() && !m_settle.hasExpired()
-        && geometry().topLeft() != m_clientAsked && !m_retried) {
-        // The manager put it elsewhere: asked once more, as some managers
-        // decide on a stale size. One that clamps does so again, and then
-        // it stays where the manager keeps it.
-        m_retried = true;
-        QTimer::singleShot(50, this, [this] {
-            if (isVisible() && geometry().topLeft() != m_clientAsked)
-                setGeometry(QRect(m_clientAsked, m_sizeAsked));
-        });
-        return;
-    }
-    if (e->type() == QEvent::Move && isVisible() && !Hidden && platform::CanPlaceWindows() && m_settle.hasExpired()
-        && geometry().topLeft() != m_clientAsked) {
-        // Moved by the user: that is the place now.
-        const QMargins m = platformFrame();
-        m_frameAsked = QPoint(m.left(), m.top());
-        m_clientAsked = geometry().topLeft();
-        m_wantPos = m_clientAsked - m_frameAsked;
+    if (e->type() == QEvent::Move && isVisible() && platform::CanPlaceWindows() && geometry().topLeft() != m_clientAsked) {
+        // Moved by the user (a button held on the frame, or well after
+        // our own placement): that is the place now. Else it is the
+        // manager's answer to our placement (a clamp to the screen, say),
+        // and the place stays the one asked.
+        if (!Hidden && (m_settle.hasExpired() || platform::PointerButtonDown())) {
+            const QMargins m = platformFrame();
+            m_frameAsked = QPoint(m.left(), m.top());
+            m_clientAsked = geometry().topLeft();
+            m_wantPos = m_clientAsked - m_frameAsked;
+        }
         return;
     }
     if (e->type() == QEvent::Resize && isVisible() && size() != m_sizeAsked) {

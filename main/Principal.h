@@ -163,7 +163,6 @@ private:
     QPoint m_frameAsked;                      // the frame's top-left thickness at that time
     QSize m_client{104, 96};                  // the layout's client size, whatever the window shows
     QSize m_sizeAsked;                        // the widget's size as last set
-    bool m_retried = false;                   // the placement asked again once
     bool m_shrunk = false;                    // hidden as a strip at the edge
     QTimer* m_stripWatch = nullptr;           // the pointer over the strip, frame included
     QDeadlineTimer m_settle;                  // until then a move is the manager's answer to ours

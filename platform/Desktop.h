@@ -46,6 +46,10 @@ QMargins WindowFrame(const QWidget* window);
 // do well after the window was mapped, without moving the window.
 QEvent::Type WindowFrameChangeEvent();
 
+// Whether a pointer button is held anywhere on the screen, as while the
+// user drags a window by its frame (which the program's windows never see).
+bool PointerButtonDown();
+
 // Whether the window system lets a program place its windows and tells it
 // where they stand (not so natively on Wayland).
 bool CanPlaceWindows();

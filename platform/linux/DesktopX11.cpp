@@ -459,6 +459,17 @@ void SetFixedOnEveryDesktop(QWidget* window)
     keepHints(window, FixedOnEveryDesktop);
 }
 
+bool PointerButtonDown()
+{
+    X11Session* s = session();
+    if (!s)
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(s->c, xcb_query_pointer(s->c, s->root), nullptr);
+    const bool down = r && (r->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
+    std::free(r);
+    return down;
+}
+
 QEvent::Type WindowFrameChangeEvent()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());

@@ -6,6 +6,7 @@
 #include "platform/Port.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 namespace platform {
@@ -21,6 +22,7 @@ QEvent::Type WindowFrameChangeEvent()
     return type;
 }
 bool CanPlaceWindows() { return true; }
+bool PointerButtonDown() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
 
 struct IconThemeCheck::Data {};
 IconThemeCheck::IconThemeCheck() = default;

@@ -604,7 +604,10 @@ private slots:
         QVERIFY(w);
         const QMargins frame = x.frame(w);
         QVERIFY(frame.top() > 4);
-        QTest::qWait(1500);   // the manager has settled the placement
+        // Some managers (openbox) report a drag only once it ends: a drag
+        // then tells nothing from the manager's answer to a placement, so
+        // it waits until that answer is in.
+        QTest::qWait(1500);
         const QRect start = x.clientRect(w);
         QPoint pointer(start.x() + 60, start.y() - frame.top() / 2);   // the title, clear of the buttons
         xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
