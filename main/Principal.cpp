@@ -64,7 +64,8 @@ TPrinc::TPrinc(QWidget* owner)
     if (platform::DrawsOwnCaption())
         m_caption = new TCaption(this);
     placeAt(QPoint(894, 748));
-    resize(104, 96 + clientTop());
+    SetClientWidth(104);
+    SetClientHeight(96);
     setMouseTracking(true);
     InstallKeyboardRoad(this);
     KeepTextsActive(this);
@@ -89,6 +90,7 @@ void TPrinc::FormCreate()
 {
     setWindowTitle(QString::fromLatin1(ProductCaption));
     platform::SetNoTaskbarEntry(this);
+    platform::SetFixedOnEveryDesktop(this);
     GaugeList.clear();
     VolumeList.clear();
     VolumeRows.clear();
@@ -206,102 +208,18 @@ QMargins TPrinc::windowFrame() const
     return platformFrame() + QMargins(0, clientTop(), 0, 0);
 }
 
-namespace {
-
-// Window systems hold far smaller coordinates than a stored 32-bit
-// position, and Qt's rectangles overflow near the 32-bit ends: the native
-// window goes to the nearest place it can hold.
-constexpr int kPlaceLimit = 1 << 24;
-
-QPoint NativePlace(QPoint p)
-{
-    return {qBound(-kPlaceLimit, p.x(), kPlaceLimit), qBound(-kPlaceLimit, p.y(), kPlaceLimit)};
-}
-
-} // namespace
-
-// Where the window was last put, as asked, while it still stands there.
-int TPrinc::Left() const
-{
-    const int x = geometry().x() - platformFrame().left();
-    return x == m_nativePos.x() ? m_wantPos.x() : x;
-}
-
-int TPrinc::Top() const
-{
-    const int y = geometry().y() - platformFrame().top();
-    return y == m_nativePos.y() ? m_wantPos.y() : y;
-}
-void TPrinc::SetLeft(int left) { placeAt(QPoint(left, Top())); }
-void TPrinc::SetTop(int top) { placeAt(QPoint(Left(), top)); }
-
-int TPrinc::Width() const
-{
-    const QMargins m = windowFrame();
-    return ClientWidth() + m.left() + m.right();
-}
-
-int TPrinc::Height() const
-{
-    const QMargins m = windowFrame();
-    return ClientHeight() + m.top() + m.bottom();
-}
-
-int TPrinc::ClientWidth() const { return width(); }
-int TPrinc::ClientHeight() const { return height() - clientTop(); }
-
-void TPrinc::SetClientWidth(int w)
-{
-    resize(qMax(0, w), height());
-}
-
-void TPrinc::SetClientHeight(int h)
-{
-    resize(width(), qMax(0, h) + clientTop());
-}
-
-void TPrinc::placeAt(QPoint where)
-{
-    m_wantPos = where;
-    m_nativePos = NativePlace(where);
-    const QMargins m = platformFrame();
-    setGeometry(QRect(m_nativePos + QPoint(m.left(), m.top()), size()));
-}
-
-void TPrinc::keepFramePlace()
-{
-    // A manager that gave no estimate of its frame framed the window around
-    // a client placed where the frame should be; once the frame is known,
-    // put the frame there, so that the position saved at exit is the one
-    // asked for.
-    if (m_framePlaced || !isVisible())
-        return;
-    if (windowFrame().isNull())
-        return;
-    m_framePlaced = true;
-    if (QPoint(Left(), Top()) != m_wantPos)
-        placeAt(m_wantPos);
-}
+// Left, Top, the sizes, the placement and auto-hide: main/Placement.cpp.
 
 void TPrinc::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    m_framePlaced = false;
-    keepFramePlace();
-    // Window managers report the frame a little after the window is mapped,
-    // not always with a move or resize of our own.
-    for (int ms : {50, 250, 1000})
-        QTimer::singleShot(ms, this, [this] { keepFramePlace(); });
+    placementShown();
 }
 
 bool TPrinc::event(QEvent* e)
 {
     const bool r = QWidget::event(e);
-    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate) {
-        if (m_framePlaced && e->type() == QEvent::Move)
-            m_wantPos = QPoint(Left(), Top());   // moved by the user or the manager
-        keepFramePlace();
-    }
+    placementEvent(e);
     return r;
 }
 
@@ -498,64 +416,6 @@ void TPrinc::Timer1Timer()
         if (measure::RefreshedByPass(g))
             measure::KindOf(g).Update(g, {platform::drives(), platform::systemInfo()}, gaugeUpdate());
     }
-}
-
-// ------------------------------------------------------------------ auto-hide
-
-QPoint HiddenPosition(int zone, QSize screen, QPoint pos, QSize outer, QSize client, QMargins frame)
-{
-    // The strip left on screen is the frame less one pixel; with a thin
-    // frame (or none) that would leave no client pixel for the mouse to
-    // bring the window back, so at least MinClientStrip of them stay.
-    switch (zone) {
-    case 0:
-        return {qMin(screen.width() + client.width() - outer.width() + 1, screen.width() - MinClientStrip - frame.left()),
-                pos.y()};
-    case 1: return {qMax(-client.width() - 1, MinClientStrip - frame.left() - client.width()), pos.y()};
-    case 2: return {pos.x(), qMax(-client.height() - 1, MinClientStrip - frame.top() - client.height())};
-    case 3:
-        return {pos.x(), qMin(screen.height() + client.height() - outer.height() + 1,
-                              screen.height() - MinClientStrip - frame.top())};
-    default: return pos;
-    }
-}
-
-QPoint ShownPosition(int zone, QSize screen, QPoint pos, QSize outer)
-{
-    switch (zone) {
-    case 0: return {screen.width() - outer.width(), pos.y()};
-    case 1: return {0, pos.y()};
-    case 2: return {pos.x(), 0};
-    case 3: return {pos.x(), screen.height() - outer.height()};
-    default: return pos;
-    }
-}
-
-void TPrinc::Timer2Timer()
-{
-    placeAt(HiddenPosition(Settings.HidingZone, platform::PrimaryScreenSize(), QPoint(Left(), Top()),
-                           QSize(Width(), Height()), QSize(ClientWidth(), ClientHeight()), windowFrame()));
-    Timer2->SetEnabled(false);
-    Hidden = true;
-    FormMouseMoveBound = true;
-    for (TJaugeRix* g : GaugeList)
-        g->OnMouseMove() = [this](TDefautJaugeRix*, Qt::MouseButtons, int, int) { FormMouseMove(); };
-}
-
-void TPrinc::ShowAtEdge(bool arm)
-{
-    placeAt(ShownPosition(Settings.HidingZone, platform::PrimaryScreenSize(), QPoint(Left(), Top()),
-                          QSize(Width(), Height())));
-    Timer2->SetEnabled(arm);
-    Hidden = false;
-    FormMouseMoveBound = false;
-    for (TJaugeRix* g : GaugeList)
-        g->OnMouseMove() = nullptr;
-}
-
-void TPrinc::FormMouseMove()
-{
-    ShowAtEdge(Settings.AutoHide);
 }
 
 void TPrinc::takeOwnMoves(QWidget* w)

@@ -13,11 +13,13 @@
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QWidget>
 
 class QFrame;
 class QLabel;
+class QTimer;
 class TCaption;
 namespace platform { class DeviceMonitor; }
 
@@ -143,6 +145,13 @@ protected:
 private:
     measure::GaugeUpdate gaugeUpdate() const;
     void keepFramePlace();
+    void placementShown();
+    void placementEvent(QEvent* e);
+    void applySize();
+    void placeStrip();
+    void putWindow(QPoint framePos, QSize size);
+    void watchStrip();
+    QPoint flushPlace(QPoint pos, QSize outer) const;
     void dockStatusBar();
     void takeOwnMoves(QWidget* w);
     void placeAt(QPoint where);
@@ -150,9 +159,14 @@ private:
     QMargins windowFrame() const;             // all around the client, our caption included
     int clientTop() const;
     TCaption* m_caption = nullptr;            // only where the platform's own will not do
-    QPoint m_wantPos;                         // where the frame was last placed by us
-    QPoint m_nativePos;                       // the same, within what the window system holds
-    bool m_framePlaced = false;
+    QPoint m_wantPos;                         // where the frame stands: placed by us or moved by the user
+    QPoint m_clientAsked;                     // where the client was last put, in the window system's range
+    QPoint m_frameAsked;                      // the frame's top-left thickness at that time
+    QSize m_client{104, 96};                  // the layout's client size, whatever the window shows
+    QSize m_sizeAsked;                        // the widget's size as last set
+    bool m_shrunk = false;                    // hidden as a strip at the edge
+    QTimer* m_stripWatch = nullptr;           // the pointer over the strip, frame included
+    QDeadlineTimer m_settle;                  // until then a move is the manager's answer to ours
     bool m_destroyed = false;
     bool m_heapReleased = false;           // freed start-up pages given back
     bool m_closing = false;                   // in closeEvent, its error box may be up

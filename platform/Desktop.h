@@ -1,6 +1,7 @@
 #pragma once
 // Desktop services: single instance, screen metrics, tool-window hints,
 // the standard error box, termination signals, paths.
+#include <QEvent>
 #include <QMargins>
 #include <QSize>
 #include <QString>
@@ -31,10 +32,27 @@ QSize VirtualDesktopSize();     // size of the virtual screen over all monitors
 // Safe to call before the window is shown (creates the native window).
 void SetNoTaskbarEntry(QWidget* window);
 
+// Tells the window manager that a top-level window keeps the size it is
+// given (no resize, minimise or maximise; a close box only) and stands on
+// every workspace. Its size hints come from the widget's fixed size.
+void SetFixedOnEveryDesktop(QWidget* window);
+
 // The frame the window manager draws around a top-level window (caption
 // included): left, top, right, bottom. Before the window is mapped, the
-// manager's estimate where it gives one. None without a window manager.
+// manager's estimate where it gives one. None without a window manager,
+// and none where what the manager reports cannot be a frame.
 QMargins WindowFrame(const QWidget* window);
+// Sent to a top-level window whose frame the manager changed, which it may
+// do well after the window was mapped, without moving the window.
+QEvent::Type WindowFrameChangeEvent();
+
+// Whether a pointer button is held anywhere on the screen, as while the
+// user drags a window by its frame (which the program's windows never see).
+bool PointerButtonDown();
+
+// Whether the window system lets a program place its windows and tells it
+// where they stand (not so natively on Wayland).
+bool CanPlaceWindows();
 
 // Whether the icon theme (or what it inherits) may hold an icon of that
 // name, asked before QIcon::fromTheme: false only when the themes' own

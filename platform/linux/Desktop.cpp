@@ -21,6 +21,11 @@ bool DrawsOwnCaption()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QString ExecutablePath()
 {
     if (QCoreApplication::instance())

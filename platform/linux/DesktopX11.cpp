@@ -1,14 +1,17 @@
 // X11 pieces of the desktop layer: no taskbar or pager entry for a
 // top-level window (the EWMH states _NET_WM_STATE_SKIP_TASKBAR and
-// _NET_WM_STATE_SKIP_PAGER), and the frame the window manager draws
-// (_NET_FRAME_EXTENTS).
+// _NET_WM_STATE_SKIP_PAGER), a fixed size with a close box only (Motif
+// hints) on every workspace (_NET_WM_DESKTOP, _NET_WM_STATE_STICKY), and
+// the frame the window manager draws (_NET_FRAME_EXTENTS).
 #include "platform/Desktop.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -30,6 +33,7 @@ namespace {
 struct Atoms {
     xcb_atom_t state = XCB_ATOM_NONE, skipTaskbar = XCB_ATOM_NONE, skipPager = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE, requestFrameExtents = XCB_ATOM_NONE, supported = XCB_ATOM_NONE;
+    xcb_atom_t sticky = XCB_ATOM_NONE, desktop = XCB_ATOM_NONE, motifHints = XCB_ATOM_NONE;
 };
 
 // One round trip: every request goes out before the first reply is awaited.
@@ -45,6 +49,9 @@ Atoms internAtoms(xcb_connection_t* c)
         {"_NET_FRAME_EXTENTS", &Atoms::frameExtents},
         {"_NET_REQUEST_FRAME_EXTENTS", &Atoms::requestFrameExtents},
         {"_NET_SUPPORTED", &Atoms::supported},
+        {"_NET_WM_STATE_STICKY", &Atoms::sticky},
+        {"_NET_WM_DESKTOP", &Atoms::desktop},
+        {"_MOTIF_WM_HINTS", &Atoms::motifHints},
     };
     xcb_intern_atom_cookie_t cookies[std::size(table)];
     for (std::size_t i = 0; i < std::size(table); ++i)
@@ -88,12 +95,36 @@ QList<quint32> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t propert
     return out;
 }
 
+// A frame wider than a quarter of the screen on any side is no frame: a
+// broken or hostile manager's figure, which would put the window and its
+// saved place far off the screen.
+bool plausibleFrame(const QMargins& m, QSize screen)
+{
+    const int w = screen.width() / 4, h = screen.height() / 4;
+    return m.left() >= 0 && m.right() >= 0 && m.top() >= 0 && m.bottom() >= 0 && m.left() <= w && m.right() <= w
+        && m.top() <= h && m.bottom() <= h;
+}
+
+QSize rootSize(xcb_connection_t* c)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.rem ? QSize(it.data->width_in_pixels, it.data->height_in_pixels) : QSize();
+}
+
+// False when absent or implausible.
 bool frameExtents(xcb_connection_t* c, xcb_window_t w, const Atoms& a, QMargins* out)
 {
     const QList<quint32> v = cardinals(c, w, a.frameExtents, XCB_ATOM_CARDINAL, 4);
     if (v.size() != 4)
         return false;
-    *out = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));   // left, right, top, bottom
+    // left, right, top, bottom; each checked before it becomes an int.
+    for (quint32 e : v)
+        if (e > quint32(1 << 20))
+            return false;
+    const QMargins m{int(v[0]), int(v[2]), int(v[1]), int(v[3])};
+    if (!plausibleFrame(m, rootSize(c)))
+        return false;
+    *out = m;
     return true;
 }
 
@@ -126,6 +157,7 @@ public:
             if (p->atom == a.frameExtents) {
                 if (Frame* f = find(p->window))
                     f->current = false;
+                tellFrameChange(p->window);
             } else if (p->atom == a.supported && p->window == root) {
                 estimates = Estimates::Unknown;   // another manager, or the same one restarted
             }
@@ -171,6 +203,15 @@ public:
     const Atoms a;
 
 private:
+    static void tellFrameChange(xcb_window_t w)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            QWindow* handle = top->windowHandle();
+            if (handle && top->internalWinId() && xcb_window_t(handle->winId()) == w)
+                QCoreApplication::postEvent(top, new QEvent(WindowFrameChangeEvent()));
+        }
+    }
+
     Frame* find(xcb_window_t w)
     {
         for (Frame& f : frames)
@@ -238,9 +279,22 @@ void askFrameEstimate(X11Session& s, Frame& f)
     f.current = true;
 }
 
-// Adds our two states to the window's property, keeping the others. Qt
+// What a window was asked to be, kept with it.
+enum Trait { NoTaskbarEntry = 1, FixedOnEveryDesktop = 2 };
+
+QList<xcb_atom_t> statesFor(const Atoms& a, int traits)
+{
+    QList<xcb_atom_t> states;
+    if (traits & NoTaskbarEntry)
+        states << a.skipTaskbar << a.skipPager;
+    if ((traits & FixedOnEveryDesktop) && a.sticky != XCB_ATOM_NONE)
+        states << a.sticky;
+    return states;
+}
+
+// Adds our states to the window's property, keeping the others. Qt
 // merges with this property when it maps the window.
-void mergeProperty(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
+void mergeProperty(xcb_connection_t* c, xcb_window_t w, const Atoms& a, const QList<xcb_atom_t>& states)
 {
     QList<xcb_atom_t> list;
     xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, w, a.state, XCB_ATOM_ATOM, 0, 1024);
@@ -253,7 +307,7 @@ void mergeProperty(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
         std::free(reply);
     }
     const qsizetype before = list.size();
-    for (xcb_atom_t s : {a.skipTaskbar, a.skipPager})
+    for (xcb_atom_t s : states)
         if (!list.contains(s))
             list.append(s);
     if (list.size() != before)
@@ -261,30 +315,48 @@ void mergeProperty(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
                             uint32_t(list.size()), list.constData());
 }
 
-// For a mapped window the window manager owns the property; it is asked.
-void requestFromManager(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
+void sendToManager(xcb_connection_t* c, xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data)
 {
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     if (!it.rem)
         return;
-    // One state a message: some window managers act on the first only.
-    for (xcb_atom_t state : {a.skipTaskbar, a.skipPager}) {
-        xcb_client_message_event_t ev = {};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = a.state;
-        ev.data.data32[0] = 1;      // _NET_WM_STATE_ADD
-        ev.data.data32[1] = state;
-        ev.data.data32[3] = 1;      // from a normal application
-        xcb_send_event(c, 0, it.data->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
-    }
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = type;
+    int i = 0;
+    for (uint32_t v : data)
+        ev.data.data32[i++] = v;
+    xcb_send_event(c, 0, it.data->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
 }
 
-void apply(QWidget* window, bool mapped)
+// For a mapped window the window manager owns the property; it is asked.
+void requestFromManager(xcb_connection_t* c, xcb_window_t w, const Atoms& a, const QList<xcb_atom_t>& states)
+{
+    // One state a message: some window managers act on the first only.
+    for (xcb_atom_t state : states)
+        sendToManager(c, w, a.state, {1 /* _NET_WM_STATE_ADD */, state, 0, 1 /* from a normal application */});
+}
+
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+
+// Motif hints: move and close only; a border, a caption and its menu, no
+// resize handle, no minimise or maximise box. Qt always allows resizing
+// there, and writes them again when it makes the native window.
+void setFixed(xcb_connection_t* c, xcb_window_t w, const Atoms& a)
+{
+    enum : uint32_t { Functions = 1, Decorations = 2 };
+    enum : uint32_t { FuncMove = 4, FuncClose = 32 };
+    enum : uint32_t { DecorBorder = 2, DecorTitle = 8, DecorMenu = 16 };
+    const uint32_t hints[5] = {Functions | Decorations, FuncMove | FuncClose, DecorBorder | DecorTitle | DecorMenu, 0, 0};
+    if (a.motifHints != XCB_ATOM_NONE)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.motifHints, a.motifHints, 32, 5, hints);
+}
+
+void apply(QWidget* window, int traits, bool mapped)
 {
     // The QWindow's id, not QWidget::winId(): after a flag change the
     // widget may still report the id of the window it replaced.
@@ -295,20 +367,47 @@ void apply(QWidget* window, bool mapped)
     if (!s || s->a.state == XCB_ATOM_NONE)
         return;
     const auto w = xcb_window_t(handle->winId());
+    const QList<xcb_atom_t> states = statesFor(s->a, traits);
+    if (traits & FixedOnEveryDesktop) {
+        setFixed(s->c, w, s->a);
+        // Qt makes a tool window transient for its hidden leader window:
+        // managers then treat it as a dialog of an absent main window
+        // (minimisable with it, placed by it). It stands alone.
+        xcb_delete_property(s->c, w, XCB_ATOM_WM_TRANSIENT_FOR);
+        if (mapped)
+            sendToManager(s->c, w, s->a.desktop, {kAllDesktops, 1});
+        else if (s->a.desktop != XCB_ATOM_NONE)
+            xcb_change_property(s->c, XCB_PROP_MODE_REPLACE, w, s->a.desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    }
     if (mapped)
-        requestFromManager(s->c, w, s->a);
-    mergeProperty(s->c, w, s->a);
+        requestFromManager(s->c, w, s->a, states);
+    mergeProperty(s->c, w, s->a, states);
     xcb_flush(s->c);
 }
 
 // Follows the window: Qt recreates the native window when the window's
 // flags change, and a window manager may drop the states on withdraw.
-class SkipTaskbarKeeper : public QObject {
+class HintKeeper : public QObject {
 public:
-    explicit SkipTaskbarKeeper(QWidget* window) : QObject(window), m_window(window)
+    static constexpr const char* Name = "dorvane-window-hints";
+
+    explicit HintKeeper(QWidget* window) : QObject(window), m_window(window)
     {
-        setObjectName(QStringLiteral("dorvane-skip-taskbar"));
+        setObjectName(QLatin1String(Name));
         window->installEventFilter(this);
+    }
+
+    // By name: the keeper has no meta-object of its own to cast to.
+    static HintKeeper* of(QWidget* window)
+    {
+        QObject* k = window->findChild<QObject*>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+        return k ? static_cast<HintKeeper*>(k) : new HintKeeper(window);
+    }
+
+    void add(int traits)
+    {
+        m_traits |= traits;
+        apply(m_window, m_traits, m_window->isVisible());
     }
 
 protected:
@@ -316,13 +415,13 @@ protected:
     {
         if (obj == m_window) {
             if (ev->type() == QEvent::WinIdChange) {
-                apply(m_window, false);
+                apply(m_window, m_traits, false);
             } else if (ev->type() == QEvent::Show) {
-                apply(m_window, false);
+                apply(m_window, m_traits, false);
                 QPointer<QWidget> w = m_window;
-                QTimer::singleShot(0, this, [w] {
+                QTimer::singleShot(0, this, [this, w] {
                     if (w && w->isVisible())
-                        apply(w, true);
+                        apply(w, m_traits, true);
                 });
             }
         }
@@ -331,11 +430,10 @@ protected:
 
 private:
     QWidget* m_window;
+    int m_traits = 0;
 };
 
-} // namespace
-
-void SetNoTaskbarEntry(QWidget* window)
+void keepHints(QWidget* window, int traits)
 {
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
@@ -346,10 +444,36 @@ void SetNoTaskbarEntry(QWidget* window)
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     window->winId();
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblings);
-    // By name: the keeper has no meta-object of its own to cast to.
-    if (!window->findChild<QObject*>(QStringLiteral("dorvane-skip-taskbar"), Qt::FindDirectChildrenOnly))
-        new SkipTaskbarKeeper(window);
-    apply(window, window->isVisible());
+    HintKeeper::of(window)->add(traits);
+}
+
+} // namespace
+
+void SetNoTaskbarEntry(QWidget* window)
+{
+    keepHints(window, NoTaskbarEntry);
+}
+
+void SetFixedOnEveryDesktop(QWidget* window)
+{
+    keepHints(window, FixedOnEveryDesktop);
+}
+
+bool PointerButtonDown()
+{
+    X11Session* s = session();
+    if (!s)
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(s->c, xcb_query_pointer(s->c, s->root), nullptr);
+    const bool down = r && (r->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
+    std::free(r);
+    return down;
+}
+
+QEvent::Type WindowFrameChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 QMargins WindowFrame(const QWidget* window)
@@ -366,9 +490,14 @@ QMargins WindowFrame(const QWidget* window)
     if (!f.present && !window->isVisible())
         askFrameEstimate(*s, f);
     if (!f.present) {
-        // A manager without the property: Qt measures the frame window,
-        // which can come later than the map, so this is not kept here.
-        return window->isVisible() ? handle->frameMargins() : QMargins();
+        // A manager without the property (or with one that cannot be a
+        // frame): Qt measures the frame window, which can come later than
+        // the map, so this is not kept here. Qt may read the same property.
+        if (!window->isVisible())
+            return {};
+        const QMargins qt = handle->frameMargins();
+        const QScreen* screen = handle->screen();
+        return screen && plausibleFrame(qt, screen->size()) ? qt : QMargins();
     }
     // The property counts device pixels; the widgets' geometry is logical.
     const qreal dpr = handle->devicePixelRatio();

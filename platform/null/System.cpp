@@ -6,6 +6,7 @@
 #include "platform/Port.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 namespace platform {
@@ -13,7 +14,15 @@ namespace platform {
 void PrepareGuiPlatform() {}
 bool DrawsOwnCaption() { return false; }
 void SetNoTaskbarEntry(QWidget*) {}
+void SetFixedOnEveryDesktop(QWidget*) {}
 QMargins WindowFrame(const QWidget*) { return {}; }
+QEvent::Type WindowFrameChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+bool CanPlaceWindows() { return true; }
+bool PointerButtonDown() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
 
 struct IconThemeCheck::Data {};
 IconThemeCheck::IconThemeCheck() = default;

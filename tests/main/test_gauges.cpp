@@ -100,7 +100,8 @@ private slots:
         QTest::newRow("battery after memory, drives by letter")
             << quint32(ShowBattery | ShowMemory | ShowFloppy | ShowHardDisk | ShowCdDvd) << "@#ACDE" << 23 + 6 * 32;
         QTest::newRow("unselected kinds take no place") << quint32(ShowCdDvd) << "E" << 55;
-        QTest::newRow("nothing") << quint32(0) << "" << 23;
+        // No window system maps an empty window: one client row stays.
+        QTest::newRow("nothing") << quint32(0) << "" << 23 + 1;
     }
 
     void orderGeometryAndHeight()

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -13,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -175,6 +177,49 @@ private slots:
         QCOMPARE(platform::WindowFrame(&w), QMargins());
         wm.setFrame(idOf(w), QMargins(5, 25, 5, 5));
         QTRY_COMPARE(platform::WindowFrame(&w), QMargins(5, 25, 5, 5));
+    }
+
+    // A manager that reports what cannot be a frame (beyond a quarter of
+    // the screen on a side, or negative): no frame, never a place far off
+    // screen. Each change is told to the window.
+    void implausibleFrameIsNone_data()
+    {
+        QTest::addColumn<QMargins>("reported");
+        QTest::addColumn<QMargins>("frame");
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        const int w = screen.width() / 4, h = screen.height() / 4;
+        QTest::newRow("a quarter of the screen") << QMargins(w, h, w, h) << QMargins(w, h, w, h);
+        QTest::newRow("wider than a quarter") << QMargins(w + 1, 20, 2, 2) << QMargins();
+        QTest::newRow("taller than a quarter") << QMargins(2, h + 1, 2, 2) << QMargins();
+        QTest::newRow("the largest signed value") << QMargins(INT_MAX, 20, 2, INT_MAX) << QMargins();
+        QTest::newRow("negative") << QMargins(-256, -256, -256, -256) << QMargins();
+        QTest::newRow("far too large") << QMargins(100000, 100000, 100000, 100000) << QMargins();
+    }
+
+    void implausibleFrameIsNone()
+    {
+        QFETCH(QMargins, reported);
+        QFETCH(QMargins, frame);
+        FakeManager wm;
+        QWidget w(nullptr, Qt::Tool);
+        w.resize(120, 80);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        struct Count : QObject {
+            int changes = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                changes += e->type() == platform::WindowFrameChangeEvent();
+                return false;
+            }
+        } count;
+        w.installEventFilter(&count);
+        wm.setFrame(idOf(w), QMargins(2, 20, 3, 4));
+        QTRY_COMPARE(platform::WindowFrame(&w), QMargins(2, 20, 3, 4));
+        QTRY_COMPARE(count.changes, 1);
+        wm.setFrame(idOf(w), reported);
+        QTRY_COMPARE(count.changes, 2);
+        QCOMPARE(platform::WindowFrame(&w), frame);
     }
 
     // A manager that never sets the property: Qt's measure of the frame

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,9 +14,11 @@
 
 #include <xcb/xcb.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -126,6 +129,33 @@ public:
         return QImage(xcb_get_image_data(r.get()), size.width(), size.height(), QImage::Format_RGB32).copy();
     }
 
+    // As wmctrl -b add,maximized_vert,maximized_horz and xdotool windowsize do.
+    void maximise(xcb_window_t w) const
+    {
+        xcb_client_message_event_t ev = {};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = atom("_NET_WM_STATE");
+        ev.data.data32[0] = 1;
+        ev.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+        ev.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        ev.data.data32[3] = 1;
+        xcb_send_event(c, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+        xcb_flush(c);
+    }
+    void resize(xcb_window_t w, QSize size) const
+    {
+        const uint32_t v[2] = {uint32_t(size.width()), uint32_t(size.height())};
+        xcb_configure_window(c, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, v);
+        xcb_flush(c);
+    }
+    bool hasAtom(xcb_window_t w, const char* property, const char* name) const
+    {
+        return cardinals(w, property).contains(atom(name));
+    }
+
     bool wmRunning() const { return !cardinals(root(), "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
 
     xcb_connection_t* c;
@@ -147,18 +177,23 @@ public:
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("NO_AT_BRIDGE", "1");
-        // Xfce's manager reads its settings over a session bus: a private one.
-        if (name == QLatin1String("xfwm4")) {
-            m_bus.setStandardErrorFile(QProcess::nullDevice());
-            m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-            if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
-                return false;
-            env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_bus.readLine().trimmed()));
-        }
+        env.insert("LIBGL_ALWAYS_SOFTWARE", "1");   // mutter composites
+        env.insert("GSETTINGS_BACKEND", "memory");
+        // The desktops' managers read their settings over a session bus: a
+        // private one.
+        m_bus.setStandardErrorFile(QProcess::nullDevice());
+        m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
+            return false;
+        env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_bus.readLine().trimmed()));
         m_proc.setProcessEnvironment(env);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
         m_proc.setStandardErrorFile(QProcess::nullDevice());
-        m_proc.start(name, {});
+        static const QHash<QString, QStringList> args = {
+            {"mutter", {"--x11", "--replace"}}, {"kwin_x11", {"--replace"}},
+            {"marco", {"--replace"}},           {"metacity", {"--replace"}},
+        };
+        m_proc.start(name, args.value(name));
         if (!m_proc.waitForStarted())
             return false;
         QDeadlineTimer until(15000);
@@ -195,7 +230,8 @@ QString Dword(const char* name, qint64 v)
 // Dorvane started with a fresh home and the given settings.
 class Program {
 public:
-    Program(quint32 mask, QPoint at, bool autoHide = false, int visibility = 5000, int scale = 1)
+    Program(quint32 mask, QPoint at, bool autoHide = false, int visibility = 5000, int scale = 1, int zone = 0,
+            const QStringList& extraEnv = {})
     {
         QDir().mkpath(m_home.path() + "/config/dorvane");
         QDir().mkpath(m_home.path() + "/bin");
@@ -206,7 +242,7 @@ public:
         f.write(("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n" + Dword("Left", at.x())
                  + Dword("Top", at.y()) + Dword("Display drives", mask)
                  + Dword("AutoHide main window feature enabled", autoHide) + Dword("Visiblity time", visibility)
-                 + Dword("Hidding zone", 0) + Dword("Auto launch", 0) + Dword("Allways visible", 1) + "\n")
+                 + Dword("Hidding zone", zone) + Dword("Auto launch", 0) + Dword("Allways visible", 1) + "\n")
                     .toUtf8());
         f.close();
         // Opening a drive goes through xdg-open: this one writes down what
@@ -226,17 +262,58 @@ public:
         env.insert("LC_ALL", "C.UTF-8");
         if (scale != 1)
             env.insert("QT_SCALE_FACTOR", QString::number(scale));
+        for (const QString& e : extraEnv) {
+            const qsizetype eq = e.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                env.remove(e);
+            else
+                env.insert(e.left(eq), e.mid(eq + 1));
+        }
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
-        m_proc.start(Dorvane(), {});
+        start();
     }
-    ~Program()
+    ~Program() { stop(); }
+
+    void start() { m_proc.start(Dorvane(), {}); }
+    // Ends it as a logout would: the settings are saved.
+    bool stop()
     {
+        if (m_proc.state() == QProcess::NotRunning)
+            return false;
         m_proc.terminate();
         if (!m_proc.waitForFinished(10000))
             m_proc.kill();
         m_proc.waitForFinished(5000);
+        return m_proc.exitStatus() == QProcess::NormalExit && m_proc.exitCode() == 0;
+    }
+
+    QByteArray store() const
+    {
+        QFile f(m_home.path() + "/config/dorvane/registry.reg");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The saved Left and Top.
+    QPoint saved() const
+    {
+        QFile f(m_home.path() + "/config/dorvane/registry.reg");
+        QPoint p(INT_MIN, INT_MIN);
+        if (!f.open(QIODevice::ReadOnly))
+            return p;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const auto value = [&](const char* name) {
+                const QByteArray key = QByteArray("\"") + name + "\"=dword:";
+                return line.startsWith(key) ? std::optional<int>(int(line.mid(key.size()).trimmed().toUInt(nullptr, 16)))
+                                            : std::nullopt;
+            };
+            if (auto v = value("Left"))
+                p.setX(*v);
+            if (auto v = value("Top"))
+                p.setY(*v);
+        }
+        return p;
     }
 
     // The mapped window, once the manager has framed it and it stands still.
@@ -340,6 +417,12 @@ private slots:
         // The frame property counts device pixels, the layout logical ones.
         QTest::addRow("xfwm4: two gauges at 2x")
             << QStringLiteral("xfwm4") << (ShowMemory | ShowBattery) << 64 << 63 << 2;
+        // fluxbox took the scaled increments for a size of its own.
+        QTest::addRow("fluxbox: two gauges at 2x")
+            << QStringLiteral("fluxbox") << (ShowMemory | ShowBattery) << 64 << 63 << 2;
+        // An empty set still maps: one client row, the caption and frame.
+        QTest::addRow("none: empty set") << QStringLiteral("none") << quint32(0) << 1 << -1 << 1;
+        QTest::addRow("xfwm4: empty set") << QStringLiteral("xfwm4") << quint32(0) << 1 << -1 << 1;
     }
 
     void clientAndFrame()
@@ -365,6 +448,8 @@ private slots:
         QVERIFY2((framePos - at * scale).manhattanLength() <= 2 * (scale - 1),
                  qPrintable(QStringLiteral("frame at %1,%2").arg(framePos.x()).arg(framePos.y())));
 
+        if (lastGaugeBottom < 0)
+            return;
         // The gauge's etched frame ends in a light row under a dark one.
         const QImage img = x.grab(w, client.size());
         QVERIFY(!img.isNull());
@@ -426,46 +511,190 @@ private slots:
         QVERIFY2(p.opened().startsWith(QLatin1Char('/')), qPrintable(p.opened()));
     }
 
-    // Hidden at the right edge, the strip on screen is the real frame less
-    // one pixel (at least two client pixels); a move over it brings the
-    // window back flush with the edge.
-    void autoHideFromRealFrame_data()
+    // Under every manager: the client keeps the layout's size (hints
+    // min = max, no resize or maximise allowed, and a request for either
+    // changes nothing), stands at the stored place, on every workspace.
+    // Hidden at the left edge it is a thin strip there; the pointer at the
+    // edge brings it back flush, three times over. The saved Left/Top are
+    // the edge arithmetic's, and a restart from them saves them again.
+    void everyManager_data()
     {
         QTest::addColumn<QString>("wm");
-        QTest::addColumn<bool>("keepsOnScreen");
-        // xfwm4 and openbox keep part of any window on screen, whatever it
-        // asks: there the window hides as far as they let it.
-        QTest::newRow("none") << QStringLiteral("none") << false;
-        QTest::newRow("xfwm4") << QStringLiteral("xfwm4") << true;
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox") << false;
-        QTest::newRow("openbox") << QStringLiteral("openbox") << true;
+        QTest::addColumn<bool>("minimisable");   // openbox keeps its iconify whatever the hints say
+        for (const char* m : {"none", "xfwm4", "fluxbox", "openbox", "mutter", "kwin_x11", "marco", "metacity", "icewm"})
+            QTest::newRow(m) << QString::fromLatin1(m) << (std::strcmp(m, "openbox") == 0);
     }
 
-    void autoHideFromRealFrame()
+    void everyManager()
     {
         QFETCH(QString, wm);
-        QFETCH(bool, keepsOnScreen);
+        QFETCH(bool, minimisable);
         if (!useManager(wm))
             QSKIP("window manager not installed");
-        Program p(ShowMemory | ShowBattery, QPoint(300, 200), true, 1500);
+        const QPoint at(300, 200);
+        const QSize size(119, 64);
+        Program p(ShowMemory | ShowBattery, at, true, 3000, 1, /*left*/ 1);
         const xcb_window_t w = p.window(x);
         QVERIFY(w);
         const QMargins frame = x.frame(w);
-        const int screen = x.screen().width();
-        const int outer = 119 + frame.left() + frame.right();
-        const int hiddenLeft = qMin(screen + 119 - outer + 1, screen - 2 - frame.left());
-        if (keepsOnScreen) {
-            QTRY_VERIFY_WITH_TIMEOUT(x.clientRect(w).right() >= screen, 8000);
-            QVERIFY(x.clientRect(w).x() - frame.left() <= hiddenLeft);
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(x.clientRect(w).x() - frame.left(), hiddenLeft, 8000);
-        }
-        QVERIFY(screen - x.clientRect(w).x() >= 2);
+        QCOMPARE(x.clientRect(w).size(), size);
+        QCOMPARE(x.clientRect(w).topLeft() - QPoint(frame.left(), frame.top()), at);
 
-        const QRect hidden = x.clientRect(w);
-        xdotool({"mousemove", QString::number(screen - 1), QString::number(hidden.y() + 16)});
-        xdotool({"mousemove", QString::number(screen - 2), QString::number(hidden.y() + 17)});
-        QTRY_COMPARE_WITH_TIMEOUT(x.clientRect(w).x() - frame.left(), screen - outer, 5000);
+        const QList<quint32> desktop = x.cardinals(w, "_NET_WM_DESKTOP");
+        QVERIFY2((!desktop.isEmpty() && desktop[0] == 0xFFFFFFFF) || x.hasAtom(w, "_NET_WM_STATE", "_NET_WM_STATE_STICKY"),
+                 "on every workspace");
+        const QList<quint32> hints = x.cardinals(w, "WM_NORMAL_HINTS");   // flags, 4 pads, min w/h, max w/h
+        QVERIFY(hints.size() >= 9);
+        QVERIFY((hints[0] & 0x30) == 0x30);
+        QCOMPARE(QSize(int(hints[5]), int(hints[6])), size);
+        QCOMPARE(QSize(int(hints[7]), int(hints[8])), size);
+        if (!x.cardinals(w, "_NET_WM_ALLOWED_ACTIONS").isEmpty()) {
+            for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+                QVERIFY2(!x.hasAtom(w, "_NET_WM_ALLOWED_ACTIONS", action), action);
+            QCOMPARE(x.hasAtom(w, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE"), minimisable);
+        }
+        x.maximise(w);
+        x.resize(w, QSize(300, 300));
+        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(x.clientRect(w).size(), size, 5000);
+
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            // Hidden: a strip at the left edge, the rest of the screen free.
+            QTRY_VERIFY2_WITH_TIMEOUT(x.clientRect(w).width() < size.width(), qPrintable(QString::number(cycle)), 10000);
+            QTest::qWait(300);
+            const QRect strip = x.clientRect(w);
+            QVERIFY2(strip.right() + frame.right() < 48,
+                     qPrintable(QStringLiteral("strip up to %1").arg(strip.right() + frame.right())));
+            QCOMPARE(strip.y(), at.y() + frame.top());
+            xdotool({"mousemove", "1", QString::number(strip.y() + 20)});
+            xdotool({"mousemove", "0", QString::number(strip.y() + 21)});
+            QTRY_COMPARE_WITH_TIMEOUT(x.clientRect(w).size(), size, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.clientRect(w).topLeft(), QPoint(frame.left(), at.y() + frame.top()), 5000);
+            xdotool({"mousemove", "700", "700"});
+        }
+
+        // Saved while hidden, as the edge arithmetic gives, and again so
+        // after a restart from it.
+        const QPoint hidden(qMax(-size.width() - 1, 2 - frame.left() - size.width()), at.y());
+        QTRY_VERIFY_WITH_TIMEOUT(x.clientRect(w).width() < size.width(), 10000);
+        QVERIFY(p.stop());
+        QCOMPARE(p.saved(), hidden);
+        p.start();
+        QVERIFY(p.window(x));
+        QVERIFY(p.stop());
+        QCOMPARE(p.saved(), hidden);
+    }
+
+    // Dragged by its caption, the window's new place is the one saved.
+    void dragIsSaved_data()
+    {
+        QTest::addColumn<QString>("wm");
+        for (const char* m : {"xfwm4", "openbox", "mutter", "kwin_x11"})
+            QTest::newRow(m) << QString::fromLatin1(m);
+    }
+
+    void dragIsSaved()
+    {
+        QFETCH(QString, wm);
+        if (!useManager(wm))
+            QSKIP("window manager not installed");
+        const QPoint at(300, 200);
+        Program p(ShowMemory | ShowBattery, at, false);
+        const xcb_window_t w = p.window(x);
+        QVERIFY(w);
+        const QMargins frame = x.frame(w);
+        QVERIFY(frame.top() > 4);
+        // Some managers (openbox) report a drag only once it ends: a drag
+        // then tells nothing from the manager's answer to a placement, so
+        // it waits until that answer is in.
+        QTest::qWait(1500);
+        const QRect start = x.clientRect(w);
+        QPoint pointer(start.x() + 60, start.y() - frame.top() / 2);   // the title, clear of the buttons
+        xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+        QTest::qWait(200);
+        xdotool({"mousedown", "1"});
+        QTest::qWait(200);
+        // In steps, as a hand moves: managers wait for a drag threshold.
+        for (int i = 0; i < 25; ++i) {
+            pointer += QPoint(4, 2);
+            xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+            QTest::qWait(30);
+        }
+        QTest::qWait(200);
+        xdotool({"mouseup", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(x.clientRect(w).topLeft() != start.topLeft(), 5000);
+        QTest::qWait(500);
+        const QPoint moved = x.clientRect(w).topLeft() - QPoint(frame.left(), frame.top());
+        QVERIFY(moved != at);
+        QVERIFY(p.stop());
+        QCOMPARE(p.saved(), moved);
+    }
+
+    // At a fractional scale the window comes back inside the screen, its
+    // edge at most a rounding pixel short of the screen's.
+    void fractionalScaleStaysInside_data()
+    {
+        QTest::addColumn<int>("zone");
+        QTest::newRow("right") << 0;
+        QTest::newRow("bottom") << 3;
+    }
+
+    void fractionalScaleStaysInside()
+    {
+        QFETCH(int, zone);
+        if (!useManager(QStringLiteral("none")))
+            QSKIP("no display");
+        Program p(ShowMemory | ShowBattery, QPoint(300, 200), true, 2500, 1, zone, {"QT_SCALE_FACTOR=1.5"});
+        const xcb_window_t w = p.window(x);
+        QVERIFY(w);
+        const QSize size = x.clientRect(w).size();
+        QCOMPARE(size, QSize(179, 96));
+        QTRY_VERIFY_WITH_TIMEOUT(x.clientRect(w).size() != size, 10000);
+        const QRect strip = x.clientRect(w);
+        const QSize screen = x.screen();
+        const QPoint edge = zone == 0 ? QPoint(screen.width() - 1, strip.y() + 20) : QPoint(strip.x() + 20, screen.height() - 1);
+        xdotool({"mousemove", QString::number(edge.x()), QString::number(edge.y())});
+        xdotool({"mousemove", QString::number(edge.x() - (zone == 0)), QString::number(edge.y() - (zone == 3))});
+        QTRY_COMPARE_WITH_TIMEOUT(x.clientRect(w).size(), size, 5000);
+        const QRect shown = x.clientRect(w);
+        const int end = zone == 0 ? shown.x() + shown.width() : shown.y() + shown.height();
+        const int limit = zone == 0 ? screen.width() : screen.height();
+        QVERIFY2(end <= limit && end >= limit - 1, qPrintable(QStringLiteral("ends at %1 of %2").arg(end).arg(limit)));
+    }
+
+    // A Wayland session without X: the compositor keeps the window's place
+    // to itself, so the place loaded is the one saved, hidden or not.
+    void waylandKeepsStoredPlace()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+            QSKIP("weston is not installed");
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
+            QSKIP("Qt's Wayland platform is not installed");
+        QTemporaryDir run;
+        QFile::setPermissions(run.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess weston;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.insert("XDG_RUNTIME_DIR", run.path());
+        weston.setProcessEnvironment(env);
+        weston.setStandardOutputFile(QProcess::nullDevice());
+        weston.setStandardErrorFile(QProcess::nullDevice());
+        weston.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=wl-dorvane"});
+        QVERIFY(weston.waitForStarted());
+        const QString socket = run.path() + "/wl-dorvane";
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+        {
+            Program p(ShowMemory | ShowBattery, QPoint(300, 200), true, 800, 1, /*left*/ 1,
+                      {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY=" + socket});
+            QTest::qWait(3000);   // shown, then hidden at the left edge
+            QVERIFY(p.stop());
+            QVERIFY2(p.store().contains("\"Normal refresh\""), "the settings were saved");
+            QCOMPARE(p.saved(), QPoint(300, 200));
+        }
+        weston.terminate();
+        if (!weston.waitForFinished(5000))
+            weston.kill();
+        weston.waitForFinished(5000);
     }
 
     // Found by the desktop: our icon, and the class the desktop entry names.
