@@ -22,10 +22,17 @@ constexpr int kWindowIconDelayMs = 250;
 constexpr int kTerminationDeadlineMs = 3000;
 bool g_running = false;                 // the window is up and the loop runs
 
-// The icon theme's, as the desktop entry names it, where a theme has it;
-// else the bundled one, read as PNG without guessing (guessing loads every
+// The bundled icon, read as PNG without guessing (guessing loads every
 // image plugin).
-QIcon WindowIcon()
+QIcon BundledIcon()
+{
+    QImageReader png(QStringLiteral(":/dorvane/dorvane-48.png"), "png");
+    png.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(png.read()));
+}
+
+// The icon theme's, as the desktop entry names it, where a theme has it.
+QIcon ThemedIcon()
 {
     const QString name = QStringLiteral("dorvane");
     if (platform::IconThemeCheck().MayHave(name)) {
@@ -33,9 +40,7 @@ QIcon WindowIcon()
         if (!themed.isNull() && !themed.availableSizes().isEmpty())
             return themed;
     }
-    QImageReader png(QStringLiteral(":/dorvane/dorvane-48.png"), "png");
-    png.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(png.read()));
+    return {};
 }
 
 // An error that escapes an event handler is shown in the standard error
@@ -71,10 +76,15 @@ int main(int argc, char** argv)
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     TApplication app(qtArgc, qtArgv);
     app.setApplicationName(QStringLiteral("Kiblor"));
-    // A tool window shows no icon of its own, and the theme's first look-up
-    // parses its whole index: the first paint does not wait for the icon.
+    // Some managers draw the icon in the caption and lay it out only at the
+    // map, so the bundled one is there from the start. The theme's first
+    // look-up parses its whole index: the first paint does not wait for it.
+    QApplication::setWindowIcon(BundledIcon());
     QTimer::singleShot(kWindowIconDelayMs, &app, [] {
-        QApplication::setWindowIcon(WindowIcon());
+        const QIcon themed = ThemedIcon();
+        if (themed.isNull())
+            return;
+        QApplication::setWindowIcon(themed);
         QGuiApplication::sync();   // else the new property waits for the next request that flushes
     });
     app.setQuitOnLastWindowClosed(false);   // the main window quits when closed
