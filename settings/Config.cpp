@@ -1,4 +1,5 @@
 #include "settings/Config.h"
+#include "settings/DialogRules.h"
 
 #include "measure/ImageList.h"
 #include "settings/Product.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <array>
 
 TConfiguration* Configuration = nullptr;
 TConfiguration* (*ConfigurationMaker)() = nullptr;
@@ -36,7 +38,6 @@ TConfiguration* EnsureConfiguration()
 namespace {
 
 constexpr int kTrackBytesPerPercent = 2097152;   // 200 Mo over 100 %
-constexpr unsigned kUnitMs[3] = {1000, 60000, 3600000};
 
 // Draws an image-list strip in place of the item text.
 class TTextureDelegate : public QStyledItemDelegate {
@@ -378,7 +379,8 @@ constexpr int kFrameRoom = 48;
 
 QString plainCaption(QString text)
 {
-    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    static const QRegularExpression mnemonic(QStringLiteral("&(?!&)"));
+    return text.remove(mnemonic);
 }
 
 } // namespace
@@ -535,13 +537,14 @@ void TConfiguration::FillFromSettings()
     Jauge_test->Icone() = m_host->GaugeIcon(1);
     Jauge_test->update();
 
-    ctrl_colors->SetItemIndex(s.ShadingEnabled ? 4 : s.OneColorOnly ? 3 : s.ThresholdCount);
+    const int mode = settings::ColorModeOf(s);
+    ctrl_colors->SetItemIndex(mode);
 
     ctrl_on_top->setChecked(m_host->FormStyleOnTop());
 
     ctrl_autohide->setChecked(s.AutoHide);
     ctrl_hide_dir->setCurrentIndex(s.HidingZone < ctrl_hide_dir->count() ? s.HidingZone : -1);
-    UpDownO1->setValue(int(qMin<unsigned>(m_host->VisibilityTime() / 1000, 1000)));
+    UpDownO1->setValue(settings::VisibilitySecondsOf(m_host->VisibilityTime()));
 
     for (const auto& [box, bit] : DisplayBoxes)
         (this->*box)->setChecked(s.DisplayMask & bit);
@@ -553,29 +556,26 @@ void TConfiguration::FillFromSettings()
     ctrl_open_mode->SetItemIndex(s.UseExplorer ? 1 : 0);
     ctrl_auto_launch->setChecked(s.AutoLaunch);
 
-    // Top down, so that ascending thresholds pass the ordering untouched.
-    UpDownS3->setValue(s.Thresholds[2]);
-    UpDownS2->setValue(s.Thresholds[1]);
-    UpDownS1->setValue(s.Thresholds[0]);
+    // Top down, already in the order the fields keep: whatever the fields
+    // held before, no pull-down is left to run.
+    const std::array<int, 3> t = settings::ThresholdsAsShown(mode, s.Thresholds);
+    UpDownS3->setValue(t[2]);
+    UpDownS2->setValue(t[1]);
+    UpDownS1->setValue(t[0]);
 
     ShapeS3->SetBrushColor(s.Colors[3]);
     ShapeUni->SetBrushColor(s.Colors[4]);
 
-    const unsigned interval = m_host->RefreshInterval();
-    const int unit = interval >= kUnitMs[2] ? 2 : interval >= kUnitMs[1] ? 1 : 0;
-    UpDown1->setValue(int(qMin<unsigned>(interval / kUnitMs[unit], 1000)));
-    ctrl_refresh_unit->setCurrentIndex(unit);
+    const settings::RefreshField refresh = settings::RefreshFieldOf(m_host->RefreshInterval());
+    UpDown1->setValue(refresh.Count);
+    ctrl_refresh_unit->setCurrentIndex(refresh.Unit);
 }
 
 void TConfiguration::Validation()
 {
     TSettings& s = m_host->SettingsRecord();
 
-    const int k = ctrl_colors->ItemIndex();
-    s.ShadingEnabled = k == 4;
-    s.OneColorOnly = k == 3;
-    if (k >= 0 && k < 3)
-        s.ThresholdCount = quint8(k);
+    settings::TakeColorMode(s, ctrl_colors->ItemIndex());
 
     m_host->SetFormStyleOnTop(ctrl_on_top->isChecked());
 
@@ -590,10 +590,7 @@ void TConfiguration::Validation()
     for (const auto& [box, bit] : DisplayBoxes)
         if ((this->*box)->isChecked())
             mask |= bit;
-    // The window always shows at least the hard disks.
-    if (mask == 0 || mask == ShowStatusBar)
-        mask |= ShowHardDisk;
-    ChosenDisplayMask = mask;
+    ChosenDisplayMask = settings::ChosenDisplayMaskOf(mask);
     m_host->SetGaugeReversed(ctrl_gauge_reverse->isChecked());
 
     s.Colors[0] = ShapeS0->BrushColor();
@@ -613,7 +610,7 @@ void TConfiguration::Validation()
 
     const int unit = ctrl_refresh_unit->currentIndex();
     if (unit >= 0 && unit < 3)
-        m_host->SetRefreshInterval(unsigned(UpDown1->value()) * kUnitMs[unit]);
+        m_host->SetRefreshInterval(settings::RefreshIntervalOf(UpDown1->value(), unit));
 
     done(mrOk);
 }
