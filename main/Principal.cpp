@@ -721,6 +721,7 @@ void TPrinc::RebuildAfterDeviceChange()
     ClearGaugeSet();
     Settings.DisplayMask = mask;
     m_drivesRead = drives;
+    ++m_rebuilds;
     BuildGaugeSet();
     Timer2->SetEnabled(Settings.AutoHide);
     Timer1->SetEnabled(true);
@@ -827,11 +828,11 @@ void TPrinc::Timer1s()
         }
     }
 
-    const bool rebuilding = DeviceChangePending;
+    const unsigned rebuilds = m_rebuilds;
     RebuildAfterDeviceChange();
     // Start-up and a rebuild leave freed temporaries behind: their pages go
     // back once, not at every pass.
-    if (!m_heapReleased || (rebuilding && !DeviceChangePending)) {
+    if (!m_heapReleased || m_rebuilds != rebuilds) {
         m_heapReleased = true;
         platform::ReleaseFreeHeap();
     }

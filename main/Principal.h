@@ -161,6 +161,7 @@ private:
     platform::DeviceMonitor* m_deviceMonitor = nullptr;
     TShownDrives m_builtDrives;               // what the gauge set was built for
     std::optional<quint32> m_drivesRead;      // the table this pass read, for the build
+    unsigned m_rebuilds = 0;                  // gauge sets rebuilt after device changes
 };
 
 extern TPrinc* Princ;
