@@ -503,12 +503,16 @@ void TConfiguration::NameForAssistiveTools()
 int TConfiguration::ShowModal()
 {
     FormShow();
-    // Centred, and wholly on the screen even when the frame is thick.
+    // The client is centred, not the frame: the frame is known only once
+    // the dialog has been up, so placing the frame put the first showing
+    // elsewhere than the later ones. Wholly on the screen, with room for a
+    // frame above.
     const QRect screen = availableScreen(this);
     QPoint at = screen.center() - rect().center();
     at.setX(qBound(screen.left(), at.x(), qMax(screen.left(), screen.right() - width())));
-    at.setY(qBound(screen.top(), at.y(), qMax(screen.top(), screen.bottom() - height())));
-    move(at);
+    at.setY(qBound(screen.top() + qMin(kFrameRoom / 2, qMax(0, screen.height() - height()) / 2), at.y(),
+                   qMax(screen.top(), screen.bottom() - height())));
+    setGeometry(QRect(at, size()));
     return exec() == mrOk ? mrOk : mrCancel;
 }
 
