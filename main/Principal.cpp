@@ -718,11 +718,16 @@ void TPrinc::RebuildAfterDeviceChange()
     Timer1->SetEnabled(false);
     // The dialog's copy-in and OK, without the dialog.
     const quint32 mask = settings::DialogRoundTrip(*this);
+    // The new set is painted once, when it stands: each of its setters
+    // would paint its gauge again.
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
     ClearGaugeSet();
     Settings.DisplayMask = mask;
     m_drivesRead = drives;
     ++m_rebuilds;
     BuildGaugeSet();
+    setUpdatesEnabled(updates);
     Timer2->SetEnabled(Settings.AutoHide);
     Timer1->SetEnabled(true);
 }
