@@ -133,7 +133,11 @@ void Rebuild(benchmark::State& state, bool paint)
         if (paint)
             QCoreApplication::processEvents();
     };
-    for (int i = 0; i < 4; ++i)
+    // The first rebuild once left the dialog's memory behind.
+    const long dirtyFirst0 = PrivateDirtyKb();
+    pass(0);
+    const long dirtyFirst1 = PrivateDirtyKb();
+    for (int i = 1; i < 4; ++i)
         pass(i);
     const long dirty0 = PrivateDirtyKb();
     const double cpu0 = ProcessCpuSeconds();
@@ -149,6 +153,7 @@ void Rebuild(benchmark::State& state, bool paint)
     state.counters["cpu us/rebuild"] = cpu * 1e6 / double(state.iterations());
     state.counters["dirty kB before"] = double(dirty0);
     state.counters["dirty kB growth"] = double(dirty1 - dirty0);
+    state.counters["dirty kB first rebuild"] = double(dirtyFirst1 - dirtyFirst0);
 }
 // With the paint of the new set that the event loop runs after the pass.
 void BM_Rebuild_SixTmpfsDrives(benchmark::State& state)
