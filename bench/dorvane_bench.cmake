@@ -34,6 +34,17 @@ if(DORVANE_PLATFORM STREQUAL "linux")
     LIBS dorvane_core)
   dorvane_bench_alloc(bench_refresh_tmpfs)
 
+  # A program's CPU and wakeups while mounts come and go, in a mount
+  # namespace of its own with a large table.
+  add_executable(bench_mount_storm mount_storm.cpp)
+
+  # The rebuild after a device change over six tmpfs drives, and the check
+  # that finds nothing shown changed.
+  dorvane_add_bench(bench_device_change
+    SOURCES device_change.cpp ${_bench_alloc}
+    LIBS dorvane_core)
+  dorvane_bench_alloc(bench_device_change)
+
   # The memory gauge's /proc/meminfo read.
   dorvane_add_bench(bench_system_reads
     SOURCES system_reads.cpp ${_bench_alloc}

@@ -8,14 +8,18 @@
 #                      [--out DIR] [--dorvane PATH] [--peers] [--private-mounts]
 #
 # Per run and program: CPU share of one core over the window (schedstat run
-# time of every thread), wakeups a second (times a thread was put on a
-# processor, every thread), RSS and private dirty memory at the window's end
+# time of every thread, those that ended during the window included),
+# wakeups a second (times a thread was put on a processor, the same
+# threads), RSS and private dirty memory at the window's end
 # (smaps_rollup), and the time from just before the fork to the first mapped
 # and the first painted window (median of --starts timed starts after one
 # untimed start, one program at a time). With --runs N the table at the end
 # gives each figure's median and its spread (min..max) over the runs.
 #
-# Defaults: 1 run, 180 s window after a 20 s warm-up, 5 starts. --peers
+# Defaults: 1 run, 180 s window after a 20 s warm-up, 5 starts; Dorvane is
+# build-bench/bin/dorvane (the Release build of bench/README.md) when it is
+# there, else build/bin/dorvane, and the table names the build type that
+# the binary's CMake cache gives. --peers
 # installs conky (conky-std) and GKrellM with apt-get first. Everything runs
 # with private HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR in a temporary
 # folder; Dorvane gets the default settings plus the status bar. Results and
@@ -64,9 +68,15 @@ if [ "$peers_install" = 1 ]; then
     fi
 fi
 
-[ -n "$dorvane" ] || dorvane=$repo/build/bin/dorvane
+if [ -z "$dorvane" ]; then
+    dorvane=$repo/build/bin/dorvane
+    [ -x "$repo/build-bench/bin/dorvane" ] && dorvane=$repo/build-bench/bin/dorvane
+fi
 [ -x "$dorvane" ] || { echo "no Dorvane at $dorvane (build it, or give --dorvane)" >&2; exit 1; }
 dorvane=$(cd "$(dirname "$dorvane")" && pwd)/$(basename "$dorvane")
+# The build measured: the type its CMake cache holds, beside bin/.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$(dirname "$(dirname "$dorvane")")/CMakeCache.txt" 2>/dev/null || true)
+build_type=${build_type:-unknown}
 helper() {
     local d
     for d in "$(dirname "$dorvane")" "$repo/build-bench/bin" "$repo/build/bin"; do
@@ -212,14 +222,29 @@ forget_pid() {
 median() { sort -g | awk '{v[NR]=$1} END {if (NR) print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2); else print "n/a"}'; }
 spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END {if (NR) printf "%s..%s", lo, hi; else print "n/a"}'; }
 
-# Run time (ns) and times put on a processor, summed over the threads now alive.
-sched() {
-    local t ns=0 n=0 a b c
-    for t in /proc/"$1"/task/*/schedstat; do
-        read -r a b c < "$t" 2>/dev/null || continue
-        ns=$((ns + a)); n=$((n + c))
+# Every thread's run time (ns) and times put on a processor, once a second
+# while the window lasts: "tid ns count" lines, one block a sample. A thread
+# that ends inside the window keeps what it had at its last sample, so the
+# sums count it (all but its last second, when it is mostly idle).
+sample_threads() {
+    local pid=$1 file=$2 t a b c tid
+    while kill -0 "$pid" 2>/dev/null; do
+        for t in /proc/"$pid"/task/*/schedstat; do
+            read -r a b c < "$t" 2>/dev/null || continue
+            tid=${t%/schedstat}; tid=${tid##*/}
+            echo "$tid $a $c"
+        done >> "$file"
+        [ -e "$file.stop" ] && break
+        sleep 1
     done
-    echo "$ns $n"
+}
+# From the first sample (at the window's start) and the rest: run time and
+# count over the window, and the threads that ended inside it.
+sched_window() {
+    awk 'NR == FNR {first[$1] = 1; ns0[$1] = $2; n0[$1] = $3; next}
+         {ns[$1] = $2; n[$1] = $3}
+         END {for (t in ns) {sum_ns += ns[t] - ns0[t]; sum_n += n[t] - n0[t]}
+              print sum_ns, sum_n}' "$1" "$2"
 }
 kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/smaps_rollup"; }
 
@@ -252,23 +277,38 @@ for run in $(seq "$runs"); do
     done
     echo "run $run/$runs: warm-up ${warmup} s, then a ${duration} s window, all side by side..."
     sleep "$warmup"
-    declare -A s_before
+    declare -A sampler
     for name in "${programs[@]}"; do
         kill -0 "${run_pid[$name]}" 2>/dev/null || { echo "$name ended during the warm-up" >&2; exit 1; }
-        s_before[$name]=$(sched "${run_pid[$name]}")
+        rm -f "$tmp/$name.first" "$tmp/$name.samples" "$tmp/$name.samples.stop"
+        # The window starts with one sample of every thread alive.
+        for t in /proc/"${run_pid[$name]}"/task/*/schedstat; do
+            read -r a b c < "$t" 2>/dev/null || continue
+            tid=${t%/schedstat}; tid=${tid##*/}
+            echo "$tid $a $c"
+        done > "$tmp/$name.first"
     done
     w0=$(date +%s%N)
+    for name in "${programs[@]}"; do
+        sample_threads "${run_pid[$name]}" "$tmp/$name.samples" &
+        sampler[$name]=$!
+    done
     sleep "$duration"
+    for name in "${programs[@]}"; do touch "$tmp/$name.samples.stop"; done
+    for name in "${programs[@]}"; do wait "${sampler[$name]}" 2>/dev/null || true; done
     w1=$(date +%s%N)
     for name in "${programs[@]}"; do
         pid=${run_pid[$name]}
         kill -0 "$pid" 2>/dev/null || { echo "$name ended during the window" >&2; exit 1; }
-        read -r ns1 n1 <<<"$(sched "$pid")"
-        read -r ns0 n0 <<<"${s_before[$name]}"
-        awk -v ns=$((ns1 - ns0)) -v n=$((n1 - n0)) -v w=$((w1 - w0)) -v run="$run" -v name="$name" \
+        read -r dns dn <<<"$(sched_window "$tmp/$name.first" "$tmp/$name.samples")"
+        alive=$(ls /proc/"$pid"/task | wc -l)
+        seen=$(awk '{print $1}' "$tmp/$name.first" "$tmp/$name.samples" | sort -u | wc -l)
+        echo "$((seen - alive))" > "$tmp/$name.ended"
+        awk -v ns="$dns" -v n="$dn" -v w=$((w1 - w0)) -v run="$run" -v name="$name" \
             -v rss="$(kb "$pid" Rss)" -v dirty="$(kb "$pid" Private_Dirty)" \
             -v mapped="${map_med[$name]}" -v painted="${paint_med[$name]}" \
-            'BEGIN {printf "%s %s %.4f %.3f %d %d %s %s\n", run, name, 100 * ns / w, n / (w / 1e9), rss, dirty, mapped, painted}' \
+            -v ended="$(cat "$tmp/$name.ended")" \
+            'BEGIN {printf "%s %s %.4f %.3f %d %d %s %s %d\n", run, name, 100 * ns / w, n / (w / 1e9), rss, dirty, mapped, painted, ended}' \
             >> "$out/runs.txt"
         DISPLAY=${display_of[$name]} import -window root "$out/$name-run$run.png" 2>/dev/null || true
     done
@@ -280,6 +320,7 @@ done
 
 {
     echo "Footprint on $(uname -srm), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+    echo "Dorvane: $dorvane, CMake build type $build_type"
     echo "$runs run(s): ${duration} s window after a ${warmup} s warm-up, every program at once on its own display;"
     echo "start times: median of $starts starts per run. Each cell: median over the runs (min..max)."
     printf '%-8s %-22s %-22s %-20s %-22s %-20s %-20s\n' program "CPU % of a core" "wakeups/s" "RSS kB" "private dirty kB" \
@@ -289,7 +330,7 @@ done
         printf '%-8s %-22s %-22s %-20s %-22s %-20s %-20s\n' "$name" "$(cell 3)" "$(cell 4)" "$(cell 5)" "$(cell 6)" \
             "$(cell 7)" "$(cell 8)"
     done
-    echo "per run (run program cpu% wakeups/s rss_kB private_dirty_kB mapped_ms painted_ms):"
+    echo "per run (run program cpu% wakeups/s rss_kB private_dirty_kB mapped_ms painted_ms threads_ended):"
     cat "$out/runs.txt"
 } | tee "$out/footprint.txt"
 echo "results and screenshots in $out"

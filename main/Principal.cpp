@@ -17,6 +17,7 @@
 #include "measure/StatusPass.h"
 #include "measure/Volume.h"
 #include "settings/Config.h"
+#include "settings/DialogRules.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 TPrinc* Princ = nullptr;
 
@@ -236,7 +238,8 @@ void TPrinc::BuildGaugeSet()
             AddGauge(k.Code, k.IconIndex);
 
     platform::Drives& drv = platform::drives();
-    quint32 drives = drv.GetLogicalDrives();
+    quint32 drives = m_drivesRead ? *std::exchange(m_drivesRead, std::nullopt) : drv.GetLogicalDrives();
+    m_builtDrives = ShownDrives(drv, drives, mask);
     for (int n = 0; drives != 0 && n < 26; ++n, drives >>= 1) {
         if (!(drives & 1))
             continue;
@@ -531,29 +534,42 @@ void TPrinc::dropEvent(QDropEvent* e)
 
 void TPrinc::RebuildAfterDeviceChange()
 {
+    // Further changes are told one by one again; the read below covers
+    // those that came while they were held.
+    if (m_deviceMonitor)
+        m_deviceMonitor->Resume();
     if (!DeviceChangePending)
-        return;
-    // A dialog made only for this pass goes again afterwards: until the
-    // user opens it, it would only hold memory.
-    const bool madeHere = !Configuration;
-    if (!EnsureConfiguration())
         return;
     // An open settings dialog holds the settings being edited: wait until
     // it has closed, the flag stays set until then.
-    if (Configuration->isVisible())
+    if (Configuration && Configuration->isVisible())
         return;
     DeviceChangePending = false;
-    Configuration->FillFromSettings();
+    // Events of other namespaces, of mounts not shown, of devices with no
+    // filesystem change nothing the window shows: no rebuild for them.
+    platform::Drives& drv = platform::drives();
+    const quint32 drives = drv.GetLogicalDrives();
+    const quint32 chosen = settings::ChosenDisplayMaskOf(Settings.DisplayMask);
+    if (chosen == Settings.DisplayMask && ShownDrives(drv, drives, chosen) == m_builtDrives) {
+        // The countdown a cancelled dialog left stopped runs again, as
+        // after a rebuild.
+        Timer2->SetEnabled(Settings.AutoHide);
+        return;
+    }
     Timer2->SetEnabled(false);
     Timer1->SetEnabled(false);
-    Configuration->Validation();
+    // The dialog's copy-in and OK, without the dialog.
+    const quint32 mask = settings::DialogRoundTrip(*this);
+    // The new set is painted once, when it stands: each of its setters
+    // would paint its gauge again.
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
     ClearGaugeSet();
-    Settings.DisplayMask = Configuration->ChosenDisplayMask;
-    if (madeHere) {
-        delete Configuration;
-        Configuration = nullptr;
-    }
+    Settings.DisplayMask = mask;
+    m_drivesRead = drives;
+    ++m_rebuilds;
     BuildGaugeSet();
+    setUpdatesEnabled(updates);
     Timer2->SetEnabled(Settings.AutoHide);
     Timer1->SetEnabled(true);
 }
@@ -659,11 +675,11 @@ void TPrinc::Timer1s()
         }
     }
 
-    const bool rebuilding = DeviceChangePending;
+    const unsigned rebuilds = m_rebuilds;
     RebuildAfterDeviceChange();
     // Start-up and a rebuild leave freed temporaries behind: their pages go
     // back once, not at every pass.
-    if (!m_heapReleased || (rebuilding && !DeviceChangePending)) {
+    if (!m_heapReleased || m_rebuilds != rebuilds) {
         m_heapReleased = true;
         platform::ReleaseFreeHeap();
     }

@@ -4,6 +4,7 @@
 #include "gauge/ColorNames.h"
 #include "gauge/DefautJaugeRix.h"
 #include "measure/ImageList.h"
+#include "main/DriveSet.h"
 #include "main/StatusBar.h"
 #include "main/Timer.h"
 #include "measure/JaugeRix.h"
@@ -16,6 +17,8 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QWidget>
+
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -171,6 +174,9 @@ private:
     bool m_heapReleased = false;           // freed start-up pages given back
     bool m_closing = false;                   // in closeEvent, its error box may be up
     platform::DeviceMonitor* m_deviceMonitor = nullptr;
+    TShownDrives m_builtDrives;               // what the gauge set was built for
+    std::optional<quint32> m_drivesRead;      // the table this pass read, for the build
+    unsigned m_rebuilds = 0;                  // gauge sets rebuilt after device changes
 };
 
 extern TPrinc* Princ;

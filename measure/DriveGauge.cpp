@@ -44,35 +44,21 @@ void FitCaption(QString& caption, const QFontMetrics& fm, int width)
     caption += Ellipsis;
 }
 
-// The fit depends on the caption, the width and the font only: it is done
-// again when one of them changed, so a refresh that changes nothing shapes
-// no text. One entry per gauge, by address; a gauge freed and another one
-// at its address gets the fit of the same inputs, which is right anyway.
-struct Fit {
-    QString caption;
-    int width = -1;
-    QFont font;
-    QString fitted;
-};
-
-QString FittedCaption(const void* gauge, const QString& caption, const QFont& font, int width)
+// The fit depends on the caption, the width and the font only: it is kept
+// by those, so a refresh that changes nothing shapes no text, and neither
+// does a gauge set rebuilt with the same drives (new gauges, same texts).
+QString FittedCaption(const void*, const QString& caption, const QFont& font, int width)
 {
-    static QHash<const void*, Fit> fits;
-    auto it = fits.find(gauge);
-    if (it == fits.end()) {
-        if (fits.size() >= 64)   // the gauge set was rebuilt many times
-            fits.clear();
-        it = fits.insert(gauge, Fit());
-    }
-    Fit& f = *it;
-    if (f.width != width || f.caption != caption || !(f.font == font)) {
-        f.caption = caption;
-        f.width = width;
-        f.font = font;
-        f.fitted = caption;
-        FitCaption(f.fitted, QFontMetrics(font), width);
-    }
-    return f.fitted;
+    static QHash<QString, QString> fits;
+    const QString key = QString::number(width) + u'\n' + font.key() + u'\n' + caption;
+    if (const auto it = fits.constFind(key); it != fits.cend())
+        return *it;
+    if (fits.size() >= 256)   // drives come and go with other names
+        fits.clear();
+    QString fitted = caption;
+    FitCaption(fitted, QFontMetrics(font), width);
+    fits.insert(key, fitted);
+    return fitted;
 }
 
 } // namespace

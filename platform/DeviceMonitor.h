@@ -8,6 +8,10 @@ class DeviceMonitor : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // After a signal, further changes are held, so a storm of them costs
+    // one signal; the consumer resumes once it is about to look at the
+    // drives, and what came in between is in what it reads.
+    virtual void Resume() {}
 signals:
     void deviceChanged();
 };

@@ -1,5 +1,6 @@
 #include "settings/Config.h"
 #include "measure/SliderAccessible.h"
+#include "settings/DialogRules.h"
 
 #include "measure/ImageList.h"
 #include "settings/Product.h"
@@ -23,6 +24,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <array>
 
 TConfiguration* Configuration = nullptr;
 TConfiguration* (*ConfigurationMaker)() = nullptr;
@@ -37,7 +39,6 @@ TConfiguration* EnsureConfiguration()
 namespace {
 
 constexpr int kTrackBytesPerPercent = 2097152;   // 200 Mo over 100 %
-constexpr unsigned kUnitMs[3] = {1000, 60000, 3600000};
 
 // Draws an image-list strip in place of the item text.
 class TTextureDelegate : public QStyledItemDelegate {
@@ -381,7 +382,8 @@ constexpr int kFrameRoom = 48;
 
 QString plainCaption(QString text)
 {
-    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    static const QRegularExpression mnemonic(QStringLiteral("&(?!&)"));
+    return text.remove(mnemonic);
 }
 
 } // namespace
@@ -504,12 +506,16 @@ void TConfiguration::NameForAssistiveTools()
 int TConfiguration::ShowModal()
 {
     FormShow();
-    // Centred, and wholly on the screen even when the frame is thick.
+    // The client is centred, not the frame: the frame is known only once
+    // the dialog has been up, so placing the frame put the first showing
+    // elsewhere than the later ones. Wholly on the screen, with room for a
+    // frame above.
     const QRect screen = availableScreen(this);
     QPoint at = screen.center() - rect().center();
     at.setX(qBound(screen.left(), at.x(), qMax(screen.left(), screen.right() - width())));
-    at.setY(qBound(screen.top(), at.y(), qMax(screen.top(), screen.bottom() - height())));
-    move(at);
+    at.setY(qBound(screen.top() + qMin(kFrameRoom / 2, qMax(0, screen.height() - height()) / 2), at.y(),
+                   qMax(screen.top(), screen.bottom() - height())));
+    setGeometry(QRect(at, size()));
     return exec() == mrOk ? mrOk : mrCancel;
 }
 
@@ -538,13 +544,14 @@ void TConfiguration::FillFromSettings()
     Jauge_test->Icone() = m_host->GaugeIcon(1);
     Jauge_test->update();
 
-    ctrl_colors->SetItemIndex(s.ShadingEnabled ? 4 : s.OneColorOnly ? 3 : s.ThresholdCount);
+    const int mode = settings::ColorModeOf(s);
+    ctrl_colors->SetItemIndex(mode);
 
     ctrl_on_top->setChecked(m_host->FormStyleOnTop());
 
     ctrl_autohide->setChecked(s.AutoHide);
     ctrl_hide_dir->setCurrentIndex(s.HidingZone < ctrl_hide_dir->count() ? s.HidingZone : -1);
-    UpDownO1->setValue(int(qMin<unsigned>(m_host->VisibilityTime() / 1000, 1000)));
+    UpDownO1->setValue(settings::VisibilitySecondsOf(m_host->VisibilityTime()));
 
     for (const auto& [box, bit] : DisplayBoxes)
         (this->*box)->setChecked(s.DisplayMask & bit);
@@ -556,29 +563,26 @@ void TConfiguration::FillFromSettings()
     ctrl_open_mode->SetItemIndex(s.UseExplorer ? 1 : 0);
     ctrl_auto_launch->setChecked(s.AutoLaunch);
 
-    // Top down, so that ascending thresholds pass the ordering untouched.
-    UpDownS3->setValue(s.Thresholds[2]);
-    UpDownS2->setValue(s.Thresholds[1]);
-    UpDownS1->setValue(s.Thresholds[0]);
+    // Top down, already in the order the fields keep: whatever the fields
+    // held before, no pull-down is left to run.
+    const std::array<int, 3> t = settings::ThresholdsAsShown(mode, s.Thresholds);
+    UpDownS3->setValue(t[2]);
+    UpDownS2->setValue(t[1]);
+    UpDownS1->setValue(t[0]);
 
     ShapeS3->SetBrushColor(s.Colors[3]);
     ShapeUni->SetBrushColor(s.Colors[4]);
 
-    const unsigned interval = m_host->RefreshInterval();
-    const int unit = interval >= kUnitMs[2] ? 2 : interval >= kUnitMs[1] ? 1 : 0;
-    UpDown1->setValue(int(qMin<unsigned>(interval / kUnitMs[unit], 1000)));
-    ctrl_refresh_unit->setCurrentIndex(unit);
+    const settings::RefreshField refresh = settings::RefreshFieldOf(m_host->RefreshInterval());
+    UpDown1->setValue(refresh.Count);
+    ctrl_refresh_unit->setCurrentIndex(refresh.Unit);
 }
 
 void TConfiguration::Validation()
 {
     TSettings& s = m_host->SettingsRecord();
 
-    const int k = ctrl_colors->ItemIndex();
-    s.ShadingEnabled = k == 4;
-    s.OneColorOnly = k == 3;
-    if (k >= 0 && k < 3)
-        s.ThresholdCount = quint8(k);
+    settings::TakeColorMode(s, ctrl_colors->ItemIndex());
 
     m_host->SetFormStyleOnTop(ctrl_on_top->isChecked());
 
@@ -593,10 +597,7 @@ void TConfiguration::Validation()
     for (const auto& [box, bit] : DisplayBoxes)
         if ((this->*box)->isChecked())
             mask |= bit;
-    // The window always shows at least the hard disks.
-    if (mask == 0 || mask == ShowStatusBar)
-        mask |= ShowHardDisk;
-    ChosenDisplayMask = mask;
+    ChosenDisplayMask = settings::ChosenDisplayMaskOf(mask);
     m_host->SetGaugeReversed(ctrl_gauge_reverse->isChecked());
 
     s.Colors[0] = ShapeS0->BrushColor();
@@ -616,7 +617,7 @@ void TConfiguration::Validation()
 
     const int unit = ctrl_refresh_unit->currentIndex();
     if (unit >= 0 && unit < 3)
-        m_host->SetRefreshInterval(unsigned(UpDown1->value()) * kUnitMs[unit]);
+        m_host->SetRefreshInterval(settings::RefreshIntervalOf(UpDown1->value(), unit));
 
     done(mrOk);
 }

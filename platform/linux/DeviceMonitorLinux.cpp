@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/netlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,19 +20,13 @@ int openMountTable()
     return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
 }
 
-// The kernel flags a change until the file is read again from the start.
-void drainMountTable(int fd)
+// The kernel reports a change of the table once per poll that sees it; a
+// poll of our own takes in what came while the notifier was off. Nothing
+// is read: the reader of the drives reads the table itself.
+void takeMountEvent(int fd)
 {
-    char buf[4096];
-    if (::lseek(fd, 0, SEEK_SET) < 0)
-        return;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0)
-            continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
+    pollfd p{fd, POLLPRI, 0};
+    while (::poll(&p, 1, 0) < 0 && errno == EINTR) {
     }
 }
 
@@ -56,7 +51,7 @@ LinuxDeviceMonitor::LinuxDeviceMonitor(QObject* parent) : DeviceMonitor(parent)
 {
     mountFd_ = openMountTable();
     if (mountFd_ >= 0) {
-        drainMountTable(mountFd_);
+        takeMountEvent(mountFd_);
         mountNotifier_ = new QSocketNotifier(mountFd_, QSocketNotifier::Exception, this);
         connect(mountNotifier_, &QSocketNotifier::activated, this, &LinuxDeviceMonitor::mountsChanged);
     }
@@ -77,9 +72,39 @@ LinuxDeviceMonitor::~LinuxDeviceMonitor()
         ::close(ueventFd_);
 }
 
+void LinuxDeviceMonitor::hold()
+{
+    holding_ = true;
+    if (mountNotifier_)
+        mountNotifier_->setEnabled(false);
+    if (ueventNotifier_)
+        ueventNotifier_->setEnabled(false);
+}
+
+void LinuxDeviceMonitor::Resume()
+{
+    if (!holding_)
+        return;
+    holding_ = false;
+    if (mountNotifier_) {
+        takeMountEvent(mountFd_);
+        mountNotifier_->setEnabled(true);
+    }
+    if (ueventNotifier_) {
+        // Uevents that piled up while held: a media event among them is a
+        // change the consumer has yet to see.
+        const bool relevant = drainUevents();
+        ueventNotifier_->setEnabled(true);
+        if (relevant) {
+            hold();
+            emit deviceChanged();
+        }
+    }
+}
+
 void LinuxDeviceMonitor::mountsChanged()
 {
-    drainMountTable(mountFd_);
+    hold();
     emit deviceChanged();
 }
 
@@ -100,7 +125,7 @@ bool LinuxDeviceMonitor::isMediaEvent(const QByteArray& message)
     return fields.contains(QByteArrayLiteral("SUBSYSTEM=block"));
 }
 
-void LinuxDeviceMonitor::ueventsReady()
+bool LinuxDeviceMonitor::drainUevents()
 {
     // Bursts (a disk and its partitions) make one signal.
     bool relevant = false;
@@ -112,17 +137,29 @@ void LinuxDeviceMonitor::ueventsReady()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            break;   // EAGAIN: drained; ENOBUFS: overrun, treat as a change
+            // EAGAIN: drained. ENOBUFS: some were lost, one of them may have
+            // been a disk; the consumer looks and finds out.
+            if (errno == ENOBUFS) {
+                relevant = true;
+                continue;
+            }
+            break;
         }
         if (from.nl_pid != 0)
             continue;   // only the kernel speaks on this group
         if (isMediaEvent(QByteArray(buf, n)))
             relevant = true;
     }
-    if (errno == ENOBUFS)
-        relevant = true;
-    if (relevant)
+    return relevant;
+}
+
+void LinuxDeviceMonitor::ueventsReady()
+{
+    // Other devices (bdi, network, input) wake us but change no drive.
+    if (drainUevents()) {
+        hold();
         emit deviceChanged();
+    }
 }
 
 } // namespace platform

@@ -18,6 +18,9 @@ public:
 
     bool watchesMounts() const { return mountFd_ >= 0; }
     bool watchesUevents() const { return ueventFd_ >= 0; }
+    bool holding() const { return holding_; }
+
+    void Resume() override;
 
     // True for a kernel uevent (NUL-separated "ACTION@path" then KEY=value)
     // that adds, removes or changes a disk, a partition or its medium.
@@ -26,9 +29,12 @@ public:
 private:
     void mountsChanged();
     void ueventsReady();
+    bool drainUevents();   // true when a media event or an overrun was among them
+    void hold();
 
     int mountFd_ = -1;
     int ueventFd_ = -1;
+    bool holding_ = false;
     QSocketNotifier* mountNotifier_ = nullptr;
     QSocketNotifier* ueventNotifier_ = nullptr;
 };

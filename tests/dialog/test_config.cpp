@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/HostInfo.h"
 #include "settings/Config.h"
+#include "settings/DialogRules.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
@@ -19,7 +20,9 @@
 #include <QColorDialog>
 #include <QTimer>
 
+#include <array>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -114,6 +117,8 @@ private slots:
     void uniformAndShadedKeepThresholdCount();
     void autoHideDetails();
     void settingsRoundTrip();
+    void roundTripWithoutDialog_data();
+    void roundTripWithoutDialog();
     void cancelChangesNothing();
     void okAppliesAndStopsAutoHideTimer();
 
@@ -558,6 +563,144 @@ void TestConfig::settingsRoundTrip()
     QVERIFY(p.FormStyleOnTop());
     QVERIFY(!p.Settings.UseExplorer);
     QVERIFY(p.Settings.AutoLaunch);
+}
+
+namespace {
+
+// One row of the widget-free round trip: what goes in besides the defaults
+// of prepare(), and the figures that must come out.
+struct RoundTripCase {
+    std::function<void(TSettings&)> change;
+    unsigned refresh = 15000;
+    unsigned visibility = 5000;
+    bool reverse = false;
+};
+
+} // namespace
+Q_DECLARE_METATYPE(RoundTripCase)
+
+void TestConfig::roundTripWithoutDialog_data()
+{
+    QTest::addColumn<RoundTripCase>("in");
+    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<unsigned>("refresh");
+    QTest::addColumn<unsigned>("visibility");
+    QTest::addColumn<QList<int>>("thresholds");
+    const quint32 dflt = DefaultDisplayMask;
+    const QList<int> t20 = {20, 50, 80};
+    auto mode = [](int k, std::array<quint8, 3> t) {
+        return [k, t](TSettings& s) {
+            s.ShadingEnabled = k == 4;
+            s.OneColorOnly = k == 3;
+            s.ThresholdCount = quint8(k < 3 ? k : 1);
+            std::copy(t.begin(), t.end(), s.Thresholds);
+        };
+    };
+    auto maskOf = [](quint32 m) { return [m](TSettings& s) { s.DisplayMask = m; }; };
+    QTest::newRow("empty mask") << RoundTripCase{maskOf(0)} << quint32(ShowHardDisk) << 15000u << 5000u << t20;
+    QTest::newRow("status bar only") << RoundTripCase{maskOf(ShowStatusBar)} << quint32(ShowStatusBar | ShowHardDisk)
+                                     << 15000u << 5000u << t20;
+    QTest::newRow("bits no box carries") << RoundTripCase{maskOf(0x30000 | ShowMicVolume)} << quint32(ShowMicVolume)
+                                         << 15000u << 5000u << t20;
+    QTest::newRow("visibility 0 s") << RoundTripCase{{}, 15000, 0} << dflt << 15000u << 0u << t20;
+    QTest::newRow("visibility 100 s") << RoundTripCase{{}, 15000, 100000} << dflt << 15000u << 100000u << t20;
+    QTest::newRow("visibility over 100 s") << RoundTripCase{{}, 15000, 250000} << dflt << 15000u << 100000u << t20;
+    QTest::newRow("visibility truncated") << RoundTripCase{{}, 15000, 5999} << dflt << 15000u << 5000u << t20;
+    QTest::newRow("refresh 90000 ms") << RoundTripCase{{}, 90000} << dflt << 60000u << 5000u << t20;
+    QTest::newRow("refresh under 1 s") << RoundTripCase{{}, 400} << dflt << 1000u << 5000u << t20;
+    QTest::newRow("refresh 0") << RoundTripCase{{}, 0} << dflt << 1000u << 5000u << t20;
+    QTest::newRow("refresh 59 s") << RoundTripCase{{}, 59000} << dflt << 59000u << 5000u << t20;
+    QTest::newRow("refresh 59 h") << RoundTripCase{{}, 212400000} << dflt << 212400000u << 5000u << t20;
+    QTest::newRow("refresh 83 h") << RoundTripCase{{}, 300000000} << dflt << 212400000u << 5000u << t20;
+    QTest::newRow("three thresholds pulled down") << RoundTripCase{mode(0, {120, 90, 80})} << dflt << 15000u << 5000u
+                                                  << QList<int>{80, 80, 80};
+    QTest::newRow("three thresholds, top over 100") << RoundTripCase{mode(0, {60, 50, 200})} << dflt << 15000u
+                                                    << 5000u << QList<int>{50, 50, 100};
+    QTest::newRow("two thresholds pulled down") << RoundTripCase{mode(1, {60, 50, 10})} << dflt << 15000u << 5000u
+                                                << QList<int>{50, 50, 10};
+    QTest::newRow("one threshold, no pull-down") << RoundTripCase{mode(2, {90, 10, 5})} << dflt << 15000u << 5000u
+                                                 << QList<int>{90, 10, 5};
+    QTest::newRow("uniform, no pull-down") << RoundTripCase{mode(3, {0, 100, 50})} << dflt << 15000u << 5000u
+                                           << QList<int>{0, 100, 50};
+    QTest::newRow("shaded, no pull-down") << RoundTripCase{mode(4, {255, 0, 0})} << dflt << 15000u << 5000u
+                                          << QList<int>{100, 0, 0};
+    QTest::newRow("stored count 3 is uniform") << RoundTripCase{[](TSettings& s) { s.ThresholdCount = 3; }} << dflt
+                                               << 15000u << 5000u << t20;
+    QTest::newRow("stored count names no mode") << RoundTripCase{[](TSettings& s) { s.ThresholdCount = 9; }} << dflt
+                                                << 15000u << 5000u << t20;
+    QTest::newRow("zone and texture outside their lists")
+        << RoundTripCase{[](TSettings& s) { s.HidingZone = 7; s.ShadingType = 9; }} << dflt << 15000u << 5000u << t20;
+    QTest::newRow("negative texture") << RoundTripCase{[](TSettings& s) { s.ShadingType = -1; }} << dflt << 15000u
+                                      << 5000u << t20;
+    QTest::newRow("auto-hide off keeps zone and time")
+        << RoundTripCase{[](TSettings& s) { s.AutoHide = false; s.HidingZone = 2; }, 15000, 250500} << dflt
+        << 15000u << 250500u << t20;
+    QTest::newRow("reverse") << RoundTripCase{{}, 15000, 5000, true} << dflt << 15000u << 5000u << t20;
+}
+
+void TestConfig::roundTripWithoutDialog()
+{
+    // The rebuild after a device change takes the settings through the
+    // dialog's rules without building it: the same settings must come out
+    // as from a fresh dialog and from one whose fields hold another state.
+    QFETCH(RoundTripCase, in);
+    QFETCH(quint32, mask);
+    QFETCH(unsigned, refresh);
+    QFETCH(unsigned, visibility);
+    QFETCH(QList<int>, thresholds);
+
+    TPrinc p;
+    auto load = [&] {
+        prepare(p);
+        p.Settings.Thresholds[0] = 20;
+        p.Settings.Thresholds[1] = 50;
+        p.Settings.Thresholds[2] = 80;
+        if (in.change)
+            in.change(p.Settings);
+        p.Timer1->SetInterval(in.refresh);
+        p.Timer2->SetInterval(in.visibility);
+        p.GaugeReverse = in.reverse;
+    };
+    struct Out {
+        TSettings s;
+        unsigned refresh, visibility;
+        bool reverse;
+        quint32 mask;
+    };
+    auto result = [&](quint32 chosen) {
+        return Out{p.Settings, p.Timer1->Interval(), p.Timer2->Interval(), p.GaugeReverse, chosen};
+    };
+
+    load();
+    const Out bare = result(settings::DialogRoundTrip(p));
+    QCOMPARE(bare.mask, mask);
+    QCOMPARE(bare.refresh, refresh);
+    QCOMPARE(bare.visibility, visibility);
+    QCOMPARE((QList<int>{bare.s.Thresholds[0], bare.s.Thresholds[1], bare.s.Thresholds[2]}), thresholds);
+    QCOMPARE(bare.reverse, in.reverse);
+
+    for (bool used : {false, true}) {
+        TConfiguration c(&p);
+        if (used) {
+            // Left by an earlier showing: one threshold, fields out of order.
+            p.Settings.ShadingEnabled = p.Settings.OneColorOnly = false;
+            p.Settings.ThresholdCount = 2;
+            p.Settings.Thresholds[0] = 95;
+            p.Settings.Thresholds[1] = 3;
+            p.Settings.Thresholds[2] = 40;
+            c.FillFromSettings();
+            c.ctrl_colors->SetItemIndex(4);
+        }
+        load();
+        c.FillFromSettings();
+        c.Validation();
+        const Out dialog = result(c.ChosenDisplayMask);
+        QVERIFY2(sameSettings(dialog.s, bare.s), used ? "used dialog" : "fresh dialog");
+        QCOMPARE(dialog.mask, bare.mask);
+        QCOMPARE(dialog.refresh, bare.refresh);
+        QCOMPARE(dialog.visibility, bare.visibility);
+        QCOMPARE(dialog.reverse, bare.reverse);
+    }
 }
 
 void TestConfig::cancelChangesNothing()

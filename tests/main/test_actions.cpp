@@ -116,7 +116,9 @@ private slots:
         p->HandleDeviceChange();
         QCOMPARE(p->GaugeList.size(), 3);
         TJaugeRix* first = p->GaugeList[0];
+        fakes->drives.tableReads = 0;
         p->Timer1s();
+        QCOMPARE(fakes->drives.tableReads, 1);   // the check and the build share one read
         QCOMPARE(p->GaugeList.size(), 4);
         QVERIFY(p->GaugeList[0] != first);
         QCOMPARE(p->Height(), height + 32);
@@ -131,6 +133,46 @@ private slots:
         QCOMPARE(p->Height(), height);
         // This road never writes the store.
         QVERIFY(!QFile::exists(StoreFile()));
+    }
+
+    void onlyChangesThatMatterRebuild_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("rebuilds");
+        // A device event that changed nothing shown: another namespace's
+        // mount, a backing-device uevent, a lost uevent.
+        QTest::newRow("nothing changed") << 0 << false;
+        QTest::newRow("a kind not shown appears") << 1 << false;
+        QTest::newRow("a shown drive appears") << 2 << true;
+        QTest::newRow("a shown drive's volume changes") << 3 << true;
+        QTest::newRow("a drive's kind changes") << 4 << true;
+        QTest::newRow("a shown drive moves") << 5 << true;
+    }
+
+    void onlyChangesThatMatterRebuild()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, rebuilds);
+        fakes->drives.drives['C'].label = QStringLiteral("sys");
+        p->ClearGaugeSet();
+        p->BuildGaugeSet();
+        const QList<TJaugeRix*> before = p->GaugeList;
+        switch (change) {
+        case 1: fakes->drives.drives['R'].type = platform::DRIVE_RAMDISK; break;
+        case 2: fakes->drives.drives['E'] = {}; break;
+        case 3: fakes->drives.drives['C'].label = QStringLiteral("data"); break;
+        case 4: fakes->drives.drives['C'].type = platform::DRIVE_REMOTE; break;
+        case 5: fakes->drives.drives['C'].mountPoint = QStringLiteral("/elsewhere"); break;
+        }
+        p->HandleDeviceChange();
+        p->Timer1s();
+        QVERIFY(!p->DeviceChangePending);
+        QCOMPARE(p->GaugeList != before, rebuilds);
+        // Once rebuilt, the same state again is no change.
+        const QList<TJaugeRix*> after = p->GaugeList;
+        p->HandleDeviceChange();
+        p->Timer1s();
+        QCOMPARE(p->GaugeList, after);
     }
 
     void emptyMaskBecomesHardDisks()

@@ -41,8 +41,11 @@ public:
     int spaceQueries = 0;
     QString lastRoot;                   // of the last label read
 
+    int tableReads = 0;                 // GetLogicalDrives calls
+
     quint32 GetLogicalDrives() override
     {
+        ++tableReads;
         quint32 m = 0;
         for (auto it = drives.cbegin(); it != drives.cend(); ++it)
             m |= 1u << (it.key().unicode() - 'A');

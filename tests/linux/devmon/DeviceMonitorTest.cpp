@@ -31,14 +31,25 @@ private slots:
         QTemporaryDir tmp;
         const QByteArray dir = QFile::encodeName(tmp.path());
 
-        // Each change must wake the monitor again, not only the first.
+        // A change signals once and holds the rest: a storm costs one
+        // signal until the consumer resumes, and each change after the
+        // resume wakes the monitor again.
+        auto* lm = static_cast<LinuxDeviceMonitor*>(monitor);
         for (int round = 0; round < 2; ++round) {
             changed.clear();
             QVERIFY2(::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=64k") == 0, strerror(errno));
-            QTRY_VERIFY(changed.size() >= 1);
-            changed.clear();
+            QTRY_COMPARE(changed.size(), 1);
+            QVERIFY(lm->holding());
             QCOMPARE(::umount2(dir.constData(), 0), 0);
-            QTRY_VERIFY(changed.size() >= 1);
+            QVERIFY2(::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=64k") == 0, strerror(errno));
+            QCOMPARE(::umount2(dir.constData(), 0), 0);
+            QTest::qWait(100);
+            QCOMPARE(changed.size(), 1);
+            // What came while held is in the table the consumer now reads.
+            monitor->Resume();
+            QTest::qWait(100);
+            QCOMPARE(changed.size(), 1);
+            QVERIFY(!lm->holding());
         }
         // Quiet afterwards: no change, no signal.
         changed.clear();
@@ -76,6 +87,10 @@ private slots:
                                                         "SUBSYSTEM=block"}) << false;
         QTest::newRow("subsystem only in a value") << msg({"add@/devices/x", "ACTION=add",
                                                            "NAME=SUBSYSTEM=block"}) << false;
+        // A mount of a filesystem with its own backing device (FUSE, NFS),
+        // in this or any other namespace.
+        QTest::newRow("bdi added") << msg({"add@/devices/virtual/bdi/0:63", "ACTION=add",
+                                           "DEVPATH=/devices/virtual/bdi/0:63", "SUBSYSTEM=bdi"}) << false;
         QTest::newRow("udev daemon message") << QByteArray("libudev\0\xfe\xed\xca\xfe", 12) << false;
         QTest::newRow("empty") << QByteArray() << false;
     }

@@ -51,6 +51,32 @@ private slots:
         delete Princ;
         Princ = nullptr;
     }
+
+    void mountNotShownDoesNotRebuild()
+    {
+        // A RAM disk mounted while RAM disks are not shown: the table
+        // changed, the window did not.
+        QTemporaryDir dir(QDir::homePath() + QStringLiteral("/ram-XXXXXX"));
+        QVERIFY(dir.isValid());
+        Princ = new TPrinc;
+        Princ->FormCreate();
+        Princ->StatusBarTimer->SetEnabled(false);
+        Princ->Settings.DisplayMask = ShowHardDisk;
+        Princ->ClearGaugeSet();
+        Princ->BuildGaugeSet();
+        const QList<TJaugeRix*> before = Princ->GaugeList;
+
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {"-t", "tmpfs", "-o", "size=1m", "dorvanetest", dir.path()}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Princ->DeviceChangePending, 5000);
+        Princ->Timer1s();
+        QVERIFY(!Princ->DeviceChangePending);
+        QCOMPARE(Princ->GaugeList, before);
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {dir.path()}), 0);
+
+        delete Princ;
+        Princ = nullptr;
+    }
 };
 
 int main(int argc, char** argv)

@@ -104,6 +104,24 @@ public:
         return 0;
     }
 
+    // Every mapped top-level window of a process.
+    QList<xcb_window_t> findClients(qint64 pid, xcb_window_t from = 0) const
+    {
+        QList<xcb_window_t> out;
+        auto r = Reply::of(xcb_query_tree_reply(c, xcb_query_tree(c, from ? from : root()), nullptr));
+        if (!r)
+            return out;
+        const xcb_window_t* kids = xcb_query_tree_children(r.get());
+        for (int i = 0; i < xcb_query_tree_children_length(r.get()); ++i) {
+            const QList<quint32> p = cardinals(kids[i], "_NET_WM_PID");
+            if (!p.isEmpty() && p[0] == quint32(pid) && viewable(kids[i]))
+                out << kids[i];
+            else
+                out << findClients(pid, kids[i]);
+        }
+        return out;
+    }
+
     QRect clientRect(xcb_window_t w) const
     {
         auto g = Reply::of(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
@@ -154,6 +172,19 @@ public:
     bool hasAtom(xcb_window_t w, const char* property, const char* name) const
     {
         return cardinals(w, property).contains(atom(name));
+    }
+    // As the close box does: asks the client to close the window.
+    void close(xcb_window_t w) const
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = atom("WM_PROTOCOLS");
+        ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        xcb_flush(c);
     }
 
     bool wmRunning() const { return !cardinals(root(), "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
@@ -337,6 +368,8 @@ public:
         return w;
     }
 
+    qint64 pid() const { return m_proc.processId(); }
+
     QString opened() const
     {
         QFile f(m_home.path() + "/opened");
@@ -509,6 +542,59 @@ private slots:
         QCOMPARE(x.clientRect(w), start);
         QTRY_VERIFY_WITH_TIMEOUT(!p.opened().isEmpty(), 5000);
         QVERIFY2(p.opened().startsWith(QLatin1Char('/')), qPrintable(p.opened()));
+    }
+
+    // The settings dialog opens centred, at the same place every time,
+    // whatever the manager knew of its frame before the first showing.
+    void settingsDialogSamePlace_data() { managers(); }
+
+    void settingsDialogSamePlace()
+    {
+        QFETCH(QString, wm);
+        if (!useManager(wm))
+            QSKIP("window manager not installed");
+        Program p(ShowMemory, QPoint(300, 200));
+        const xcb_window_t w = p.window(x);
+        QVERIFY(w);
+        const QRect main = x.clientRect(w);
+        QList<QRect> shown;
+        for (int round = 0; round < 3; ++round) {
+            auto dialogWindow = [&] {
+                for (xcb_window_t c : x.findClients(p.pid()))
+                    if (c != w)
+                        return c;
+                return xcb_window_t(0);
+            };
+            // Under a manager the first press after the start may go to
+            // the manager's focus handling: press again until it opens.
+            xcb_window_t dialog = 0;
+            glide(main, {60, 16});
+            for (int press = 0; press < 5 && !dialog; ++press) {
+                xdotool({"click", "3"});
+                QDeadlineTimer until(3000);
+                while (!(dialog = dialogWindow()) && !until.hasExpired())
+                    QTest::qWait(100);
+            }
+            QVERIFY2(dialog, qPrintable(QStringLiteral("showing %1").arg(round + 1)));
+            QRect r, last;
+            for (int still = 0; still < 5; QTest::qWait(100)) {
+                r = x.clientRect(dialog);
+                still = r == last ? still + 1 : 0;
+                last = r;
+            }
+            shown << r;
+            x.close(dialog);
+            QTRY_VERIFY_WITH_TIMEOUT(x.findClients(p.pid()) == QList<xcb_window_t>{w}, 10000);
+        }
+        QVERIFY2(shown[1] == shown[0] && shown[2] == shown[0],
+                 qPrintable(QStringLiteral("%1,%2 then %3,%4").arg(shown[0].x()).arg(shown[0].y())
+                                .arg(shown[1].x()).arg(shown[1].y())));
+        // Centred in the work area, where the manager keeps one.
+        const QList<quint32> area = x.cardinals(x.root(), "_NET_WORKAREA");
+        const QRect work = area.size() >= 4 ? QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]))
+                                            : QRect(QPoint(0, 0), x.screen());
+        const QPoint centre = work.center();
+        QVERIFY(qAbs(shown[0].center().x() - centre.x()) <= 1 && qAbs(shown[0].center().y() - centre.y()) <= 1);
     }
 
     // Under every manager: the client keeps the layout's size (hints
