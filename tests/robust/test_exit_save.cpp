@@ -1,6 +1,7 @@
 // The close box with a save that fails: the error is shown while the
 // program still runs, a second close meanwhile does not quit under it, and
 // the program quits once the box is answered.
+#include "tests/support/IsolatedHome.h"
 #include "tests/support/FakeErrorBox.h"
 #include "tests/support/FakePlatform.h"
 #include "main/Principal.h"

@@ -1,4 +1,5 @@
 // The settings store over its file, and the Run key over autostart entries.
+#include "tests/support/IsolatedHome.h"
 #include "tests/support/FakeErrorBox.h"
 #include "tests/support/NoFreeDescriptors.h"
 #include "platform/Desktop.h"

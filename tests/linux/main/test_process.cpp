@@ -2,6 +2,7 @@
 // close box, saving the settings. Tests that need mounts run in a private
 // mount namespace (as root): a read-only or full settings folder, and a
 // network share that stops answering.
+#include "tests/support/IsolatedHome.h"
 #include "tests/linux/devmon/PrivateMountNamespace.h"
 #include "tests/support/HangingShare.h"
 

@@ -1,6 +1,7 @@
 // A FIFO (or a link to one) where a plain file is expected: the store, the
 // language file and the autostart entry read as unreadable files, and the
 // copy engine refuses a source swapped for one; none of them blocks.
+#include "tests/support/IsolatedHome.h"
 #include "tests/support/FakeErrorBox.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
