@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang and runs each for a while on its
 # seed corpus; fails on the first crash, leak or sanitizer report.
-# FUZZ_SECONDS (default 30) sets the time per target; BUILD_DIR the build folder.
+# FUZZ_SECONDS (default 30) sets the time per target; BUILD_DIR the build folder;
+# JOBS the parallel build jobs (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
 for p in clang libclang-rt-14-dev; do
@@ -14,7 +15,7 @@ for p in clang libclang-rt-14-dev; do
 done
 build="${BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S fuzz -B "$build" -DDORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j"$jobs"
