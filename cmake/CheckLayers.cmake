@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DROOT=<source root> -P CheckLayers.cmake
 # Fails when a lower folder includes a higher one: measure/ may include
 # neither settings/ nor main/, settings/ may not include main/, the platform

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for a while on its
 # seed corpus; fails on the first crash, leak or sanitizer report.
 # FUZZ_SECONDS (default 30) sets the time per target; BUILD_DIR the build folder;

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages from a copy of this tree and checks them with
 # lintian. dpkg-buildpackage writes its results beside the source folder, so
 # the copy keeps them (and the debian/ build folders) out of the tree.

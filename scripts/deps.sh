@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a command needs, when they are missing.
 # Usage: scripts/deps.sh run|test|bench|fresh-root|deb
 #   run         scripts/run.sh: build Dorvane, run it on a virtual display

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Dorvane and starts it.
 # With a display (DISPLAY or WAYLAND_DISPLAY set) it runs there as any
 # program does. Without one it starts a virtual X display and runs Dorvane

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Dorvane with its tests and runs the whole suite (headless).
 # Fails when a test fails and when no test ran at all.
 # BUILD_DIR and CMAKE_ARGS may be set (the sanitizer pass of CI uses them);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's texts from the language file, and the About text.
 #include "settings/Product.h"
 #include "platform/Desktop.h"

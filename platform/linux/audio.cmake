@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wave-out volume through the ALSA mixer. libasound is opened at run time
 # once a volume row asks and a device is there: only its headers are used here.
 dorvane_platform_piece(audio SOURCES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-at-login entries: the values of the Run key are XDG autostart
 // desktop entries, one file per value name.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI: the programs built on the null platform (-DDORVANE_PLATFORM=null), in
 # their own build folder, and proof that they need none of the Linux
 # libraries. Qt's own libraries may pull in X11 further down; what is checked

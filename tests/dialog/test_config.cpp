@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog: copy-in, OK, Cancel, the preview gauge and the texts
 // from the language file.
 #include "main/Principal.h"

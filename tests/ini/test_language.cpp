@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which language file is read, and the language files the build ships.
 #include "platform/Desktop.h"
 #include "settings/IniFile.h"

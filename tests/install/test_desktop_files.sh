@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed desktop entry, icons and AppStream metainfo: checked by the
 # freedesktop validators when they are present, and against each other.
 . "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install into a prefix, move the tree elsewhere, and run both programs from
 # the moved tree: every run path has to be relative to the executable.
 . "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over its file, and the Run key over autostart entries.
 #include "tests/support/FakeErrorBox.h"
 #include "platform/Desktop.h"
