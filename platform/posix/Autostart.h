@@ -19,6 +19,8 @@ QString Folder();
 // value name cannot name a file (path separators, leading dot, ...).
 QString EntryPath(const QString& valueName);
 
+// A string value of the file with its escapes (backslash, line breaks, tabs).
+QString EscapeString(const QString& value);
 // One Exec argument quoted by the Desktop Entry rules, then escaped as a
 // string value of the file.
 QString QuoteExecArgument(const QString& argument);
