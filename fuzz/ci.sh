@@ -6,14 +6,16 @@
 # JOBS the parallel build jobs (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
-for p in clang libclang-rt-14-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
-    break
-  fi
-done
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+install() {
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@"
+}
+installed clang || install clang
+# libFuzzer's runtime comes with the release's own clang (14 on Debian 12, 19 on 13).
+rt=libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev
+installed "$rt" || install "$rt"
 build="${BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
