@@ -76,7 +76,9 @@ ci_apt_cache() {
 
 # ci_make_root VARIANT SUITE DIR PACKAGES: a root of SUITE from the host's
 # sources. The cached packages go in as hard links (copies across file
-# systems), and what the root fetched goes back to the cache.
+# systems), and what the root fetched goes back to the cache. The root is
+# thrown away after the run, so dpkg need not sync each file, and man-db
+# need not index the pages of every package installed later.
 ci_make_root() {
     local variant=$1 suite=$2 dir=$3 include=$4 cache
     cache=$(ci_apt_cache "$suite")
@@ -88,6 +90,8 @@ ci_make_root() {
     mmdebstrap --variant="$variant" --components=main ${include:+--include="$include"} \
         --skip=essential/unlink --skip=cleanup/apt/cache --skip=cleanup/apt/lists \
         --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" && { find $q -maxdepth 1 -name '*.deb' -exec ln -t \"\$1/var/cache/apt/archives\" {} + 2>/dev/null || find $q -maxdepth 1 -name '*.deb' -exec cp -t \"\$1/var/cache/apt/archives\" {} +; }" \
+        --customize-hook='printf "force-unsafe-io\n" >"$1/etc/dpkg/dpkg.cfg.d/dorvane-ci"' \
+        --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
         --customize-hook="for f in \"\$1\"/var/cache/apt/archives/*.deb; do [ -e \"\$f\" ] && [ ! -e $q/\"\${f##*/}\" ] && { ln \"\$f\" $q/ 2>/dev/null || cp \"\$f\" $q/; }; done; true" \
         "$suite" "$dir" "${src[@]}"
     cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
