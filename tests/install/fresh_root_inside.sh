@@ -82,6 +82,15 @@ while read -r f; do
         fail "file left after purge: $f"
     fi
 done </tmp/package-paths
+# The login entry that dorvane wrote by default stays in the home, as every
+# file there does, but names the program in TryExec, so desktops now skip it.
+entry=$home/.config/autostart/dorvane.desktop
+if [ -f "$entry" ]; then
+    grep -qx 'TryExec=/usr/bin/dorvane' "$entry" || fail "the login entry has no TryExec=/usr/bin/dorvane: $(cat "$entry")"
+    [ ! -e /usr/bin/dorvane ] || fail "/usr/bin/dorvane is still there after the purge"
+else
+    fail "dorvane wrote no login entry ($entry), though starting at login is its default"
+fi
 left=$(find /usr/share/dorvane /usr/include/rixlib /usr/lib/*/cmake/rixlib 2>/dev/null || true)
 [ -z "$left" ] || fail "left after purge: $left"
 
