@@ -10,8 +10,10 @@
 #   ci_remove_root DIR         deletes a root, never through a mount
 #
 # The package cache (CI_APT_CACHE, default /var/cache/dorvane-ci/SUITE) keeps
-# every package a root downloaded, so each is fetched once for all runs; it
-# is bind-mounted over the root's /var/cache/apt/archives.
+# every package a root downloaded, so each is fetched once for all runs. A
+# root gets it as hard links in its own /var/cache/apt/archives, and what it
+# fetched goes back after each command; so roots of one release can run side
+# by side without apt's lock on a shared folder.
 # A compiler cache (CI_CCACHE_DIR/SUITE on the host) is bind-mounted at
 # /ccache when CI_CCACHE_DIR is set and the root has ccache; the commands then
 # get the ccache settings in their environment (CCACHE_BASEDIR comes from
@@ -92,24 +94,35 @@ ci_make_root() {
         --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" && { find $q -maxdepth 1 -name '*.deb' -exec ln -t \"\$1/var/cache/apt/archives\" {} + 2>/dev/null || find $q -maxdepth 1 -name '*.deb' -exec cp -t \"\$1/var/cache/apt/archives\" {} +; }" \
         --customize-hook='printf "force-unsafe-io\n" >"$1/etc/dpkg/dpkg.cfg.d/dorvane-ci"' \
         --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
-        --customize-hook="for f in \"\$1\"/var/cache/apt/archives/*.deb; do [ -e \"\$f\" ] && [ ! -e $q/\"\${f##*/}\" ] && { ln \"\$f\" $q/ 2>/dev/null || cp \"\$f\" $q/; }; done; true" \
         "$suite" "$dir" "${src[@]}"
     cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
     mkdir -p "$dir/ccache"
     echo "$suite" >"$dir/etc/dorvane-ci-suite"
+    ci_cache_back "$dir" "$cache"
+}
+
+# ci_cache_back DIR CACHE: the packages DIR fetched, into the cache.
+ci_cache_back() {
+    local f
+    for f in "$1"/var/cache/apt/archives/*.deb; do
+        [ -e "$f" ] && [ ! -e "$2/${f##*/}" ] && { ln "$f" "$2/" 2>/dev/null || cp "$f" "$2/"; }
+    done
+    return 0
 }
 
 # ci_in_root DIR CMD...: CMD as PID 1 of its own PID namespace, so every
 # process it leaves ends with it, and in a private mount namespace, so the
 # mounts go too. "/" is a mount point inside, as on a machine.
 ci_in_root() {
-    local dir=$1 suite
+    local dir=$1 suite rc=0
     shift
     suite=$(cat "$dir/etc/dorvane-ci-suite")
     unset DISPLAY WAYLAND_DISPLAY
     unshare --mount --pid --fork --propagation private --kill-child \
-        bash "$CI_LIB" --enter "$dir" "$(ci_apt_cache "$suite")" "${CI_CCACHE_DIR:+$CI_CCACHE_DIR/$suite}" \
-        "${CI_ROOT_ENV[@]}" -- "$@"
+        bash "$CI_LIB" --enter "$dir" "${CI_CCACHE_DIR:+$CI_CCACHE_DIR/$suite}" \
+        "${CI_ROOT_ENV[@]}" -- "$@" || rc=$?
+    ci_cache_back "$dir" "$(ci_apt_cache "$suite")"
+    return "$rc"
 }
 
 ci_remove_root() {
@@ -125,8 +138,8 @@ ci_remove_root() {
 # The namespace side of ci_in_root.
 if [ "${1:-}" = --enter ]; then
     set -eu
-    dir=$2 cache=$3 ccache=$4
-    shift 4
+    dir=$2 ccache=$3
+    shift 3
     envv=(env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
           LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive)
     [ -n "${JOBS:-}" ] && envv+=("JOBS=$JOBS")
@@ -136,7 +149,6 @@ if [ "${1:-}" = --enter ]; then
     mount -t proc proc "$dir/proc"
     mount --rbind /sys "$dir/sys"
     mount --rbind /dev "$dir/dev"   # with /dev/pts, /dev/shm
-    mount --bind "$cache" "$dir/var/cache/apt/archives"
     if [ -n "$ccache" ] && [ -x "$dir/usr/bin/ccache" ]; then
         mkdir -p "$ccache"
         mount --bind "$ccache" "$dir/ccache"
