@@ -16,13 +16,21 @@ until [ -s build/screenshot.png ] && grep -q 'Press Ctrl+C' "$log"; do
     if ! kill -0 "$run" 2>/dev/null || [ "$waited" -ge "$limit" ]; then
         echo "run.sh ended or hung before its screenshot ($waited s):" >&2
         tail -n 40 "$log" >&2
-        kill -KILL -- "-$run" 2>/dev/null
+        kill -KILL "-$run" 2>/dev/null
         exit 1
     fi
     sleep 1
     waited=$((waited + 1))
 done
-kill -INT -- "-$run"
+# dash's kill takes no "--": the negative number names the group.
+kill -INT "-$run"
+n=0
+while kill -0 "$run" 2>/dev/null && [ "$n" -lt 60 ]; do sleep 1; n=$((n + 1)); done
+if kill -0 "$run" 2>/dev/null; then
+    echo "run.sh still runs 60 s after Ctrl+C" >&2
+    kill -KILL "-$run" 2>/dev/null
+    exit 1
+fi
 rc=0
 wait "$run" || rc=$?
 tail -n 2 "$log"
