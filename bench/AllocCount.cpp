@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaced allocation functions of the bench binaries. Counts are per
 // thread, so a library's helper thread does not show in the main thread's
 // figures; the thread_local counters are constant-initialised in the

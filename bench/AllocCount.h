@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Heap allocations made by the calling thread since it started. The bench
 // binaries that link AllocCount.cpp replace the global operator new/delete

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test fakes of the platform layer, and a set of ten drives.
 #include "tests/support/FakePlatform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of the bench binaries that need a QApplication: headless, with the
 // private folders the benchmarks may write to, then Google Benchmark.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one status-pass sample: CollectCPUData and a GetCPUUsage per
 // instance on the real /proc/stat, with the heap allocations it makes.
 #include "measure/CpuUsage.h"

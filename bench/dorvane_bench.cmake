@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main window's passes, the gauge paint and a helper listing the drives
 # Dorvane shows (used by footprint.sh to give its peers the same drives).
 set(_bench_alloc ${CMAKE_CURRENT_SOURCE_DIR}/AllocCount.cpp)

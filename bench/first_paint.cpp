@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program on the current X display and times, from just before the
 // fork, the first top-level window whose title contains a given text (case ignored):
 // when it is mapped, and when its pixels first differ from one uniform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor the footprint is measured against: what the toolkit costs for a
 // tool window of Dorvane's size whose one label changes every second, and
 // nothing else.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Dorvane's footprint beside the toolkit's floor (bench_floor: a Qt tool
 # window whose one label changes every second) and, when installed, conky and
 # GKrellM. Every program runs at the same time, each on a virtual X display

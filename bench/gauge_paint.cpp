@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One paint of a 110 x 40 gauge into an image, with and without the texture
 // and the inverted percentage.
 #include "AllocCount.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the mount point of each drive Dorvane shows with a display mask
 // (default: removable, fixed, network and CD/DVD drives), one a line, so a
 // peer monitor can be given the same drives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's passes: the status pass (Timer1s) on the real volume and
 // processor load, the refresh pass (Timer1Timer) over fake and real drives,
 // and the two measurement helpers each pass leans on, ConvertTaille and

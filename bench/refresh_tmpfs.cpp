@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The refresh pass over ten real drives: tmpfs mounts made in a private
 // mount namespace of this process (root, or an unprivileged user namespace),
 // read through the system's drive layer, statvfs and all. Reports process

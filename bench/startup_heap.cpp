@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Heap in use (malloc's own count) and time taken by each step of Dorvane's start-up,
 // on the current display, to see which step holds or costs what.
 //   bench_startup_heap

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory gauge's read of /proc/meminfo, on the real file.
 #include "AllocCount.h"
 #include "platform/linux/SystemInfoLinux.h"

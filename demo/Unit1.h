@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // gaugedemo's window: one gauge control taken from rixlib.
 #include <QWidget>

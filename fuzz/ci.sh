@@ -1,20 +1,24 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for a while on its
 # seed corpus; fails on the first crash, leak or sanitizer report.
-# FUZZ_SECONDS (default 30) sets the time per target; BUILD_DIR the build folder.
+# FUZZ_SECONDS (default 30) sets the time per target; BUILD_DIR the build folder;
+# JOBS the parallel build jobs (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
-for p in clang libclang-rt-14-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
-    break
-  fi
-done
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+install() {
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@"
+}
+installed clang || install clang
+# libFuzzer's runtime comes with the release's own clang (14 on Debian 12, 19 on 13).
+rt=libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev
+installed "$rt" || install "$rt"
 build="${BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S fuzz -B "$build" -DDORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j"$jobs"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language file reader on arbitrary bytes: decoding, sections, keys,
 // quotes and the length cut.
 #include "settings/IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mount table classification on arbitrary mountinfo text: no crash,
 // and what comes out is a valid set of drives.
 #include "platform/linux/DrivesLinux.h"

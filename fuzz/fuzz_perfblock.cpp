@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor object walk over a performance data block from outside:
 // counts, lengths and offsets are all the input's. Two samples are taken
 // (the input is split where the first block's TotalByteLength says), then

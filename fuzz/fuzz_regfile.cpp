@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file parser: any input either is refused with a line and a
 // message, or parses into a document that writes back to text which parses
 // to the same document (nothing lost or changed by a save).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dropped text/uri-list: whatever the bytes, only usable local paths.
 #include "main/DropList.h"
 

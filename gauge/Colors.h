@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colour values as the rest of the program stores them: 0x00BBGGRR, red in
 // the low byte. Values with the top bit set name a system colour by index and

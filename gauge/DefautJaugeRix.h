@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TDefautJaugeRix: one resource shown as a gauge - icon, caption, free and
 // capacity texts, and a bar (solid or textured) in a sunken well with an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Design-time registration of the gauge: puts TDefautJaugeRix on the
 // Designer's widget box, group "Ma palette".

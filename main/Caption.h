@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tool window's caption where the platform draws none of its own
 // liking (Wayland without server-side decorations): the title and a close

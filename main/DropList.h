@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local files of a drop: text/uri-list from the file manager.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: a narrow tool window stacking one gauge per resource,
 // the volume rows and the status bar.

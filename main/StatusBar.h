@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A status bar with fixed-width panels side by side, the last one taking
 // the rest of the width. Panel texts are plain text.

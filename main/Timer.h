@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A timer with an Enabled flag and an Interval that may be 0 (no ticks),
 // kept apart so that either can change without losing the other.

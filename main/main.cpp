@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dorvane's entry: one instance, the main window, then the settings dialog.
 #include "main/Principal.h"
 #include "measure/CpuUsage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bar colour rule, shared by the updaters and the settings dialog's
 // test gauge.

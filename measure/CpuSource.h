@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the status pass reads the processor load: the CpuUsage module by
 // default; tests put a fake in its place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Processor load sampler. Each collection takes one sample of a cumulative
 // idle counter per processor instance; a load is the share of the interval

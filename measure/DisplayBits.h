@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window shows: the bits of the settings' DisplayMask. They sit
 // here so that the gauge kinds can name the bit that shows them.

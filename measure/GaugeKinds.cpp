@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "measure/GaugeKinds.h"
 #include "measure/DisplayBits.h"
 #include "platform/Drives.h"

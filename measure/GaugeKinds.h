@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kinds of gauge, one row each: what builds, refreshes, warns and opens
 // a gauge is read from here.

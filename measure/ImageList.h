@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A list of equally sized images, as the gauges' icons and the bar textures.
 #include <QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's gauge and volume track bar: what the updaters work on.
 #include "gauge/DefautJaugeRix.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "measure/Updaters.h"
 #include "measure/SizeTexts.h"
 #include "platform/System.h"

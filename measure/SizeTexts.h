@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte counts and durations as the short texts the gauges show.
 #include <QChar>

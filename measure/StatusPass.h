@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status bar's texts: the processor load and the low-level warnings.
 #include "measure/CpuSource.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gauge updaters of the refresh pass: each sets one gauge from what the
 // platform reports.

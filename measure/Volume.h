@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The volume rows: they follow the wave-out level, the WAV row also sets it.
 #include "measure/JaugeRix.h"

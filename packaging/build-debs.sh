@@ -1,13 +1,12 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages from a copy of this tree and checks them with
 # lintian. dpkg-buildpackage writes its results beside the source folder, so
 # the copy keeps them (and the debian/ build folders) out of the tree.
 # Usage: packaging/build-debs.sh [OUTDIR]   (default: a new temporary folder)
 # The .deb, .changes and .buildinfo files end up in OUTDIR; JOBS sets the
-# build's parallel jobs (default 4). LINTIAN_FAIL_ON lists the lintian
-# severities that fail (default error,warning: a clean .changes on Debian 12;
-# a newer lintian knows newer policy, so the test suite asks only for error;
-# none skips lintian).
+# build's parallel jobs (default: all cores). LINTIAN_FAIL_ON lists the
+# lintian severities that fail (default error,warning; none skips lintian).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$(mktemp -d)}
@@ -31,7 +30,7 @@ else
     (cd "$top" && find . -mindepth 1 -maxdepth 1 ! -name 'build*' ! -name .git -exec cp -a -t "$src" {} +)
 fi
 
-(cd "$src" && DEB_BUILD_OPTIONS="parallel=${JOBS:-4} ${DEB_BUILD_OPTIONS:-}" \
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=${JOBS:-$(nproc 2>/dev/null || echo 2)} ${DEB_BUILD_OPTIONS:-}" \
     dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1 || {
     tail -n 60 "$out/build.log" >&2
     echo "build-debs: dpkg-buildpackage failed, whole log in $out/build.log" >&2

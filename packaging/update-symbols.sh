@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rewrites debian/librixlib1.symbols from a fresh package build: the
 # library's own symbols as c++ patterns with the version that first had them
 # (new ones get the changelog's version); what the compiler emits from Qt's

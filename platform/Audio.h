@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wave-out volume of output device 0: low 16 bits left, high 16 bits right.
 #include <QtGlobal>

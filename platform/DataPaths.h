@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program's own data and the user's own files are looked for, and
 // the languages the user reads.

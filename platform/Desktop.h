@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Desktop services: single instance, screen metrics, tool-window hints,
 // the standard error box, termination signals, paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Signals when drives come and go (mount table changes, media changes).
 #include <QObject>

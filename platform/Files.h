@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading small text files that the user may have replaced by anything.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Performance data of the system, with the records and calls of the
 // documented layout: the processor object (title index 238) as a data block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a port supplies: the system's implementation of each interface.
 // Each port defines these once, in its Port.cpp (with CreateDeviceMonitor);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per-user settings store with the operations of a registry key:
 // open/create a key, test, read and write 32-bit integers, booleans and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shell actions on drives: open a drive in the file manager, copy dropped
 // files to a drive's root.

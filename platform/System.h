@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Memory and power status, with the meanings of the documented records.
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts that the platform layer shows to the user. The program fills them
 // from its language file at start; until then they hold its French

@@ -1,11 +1,13 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a command needs, when they are missing.
-# Usage: scripts/deps.sh run|test|bench|fresh-root|deb
+# Usage: scripts/deps.sh run|test|bench|fresh-root|deb|ci
 #   run         scripts/run.sh: build Dorvane, run it on a virtual display
 #   test        scripts/test.sh: build everything, run the whole suite
 #   bench       the benchmarks and bench/footprint.sh (README, Measuring)
 #   fresh-root  the host tools of the fresh-machine CI stage (scripts/ci/fresh-root.sh)
 #   deb         building the Debian packages and their fresh-root stage (tests/install/fresh_root_debs.sh)
+#   ci          the host tools of .ci/run beyond test (compiler cache, fresh roots, the fuzzers' clang)
 set -eu
 build_pkgs="cmake g++ make pkg-config file dpkg-dev qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins libgl-dev libblkid-dev libasound2-dev libpulse-dev libxcb1-dev fonts-dejavu-core"
 run_pkgs="xvfb imagemagick x11-utils"
@@ -13,13 +15,15 @@ test_pkgs="xvfb abigail-tools xauth x11-utils fluxbox xfwm4 openbox mutter kwin-
 bench_pkgs="libbenchmark-dev xvfb x11-utils imagemagick util-linux"
 fresh_root_pkgs="mmdebstrap git ca-certificates util-linux"
 deb_pkgs="build-essential debhelper lintian mmdebstrap man-db util-linux"
+ci_pkgs="ccache mmdebstrap git ca-certificates util-linux clang"
 case "${1:-test}" in
   run) want="$build_pkgs $run_pkgs" ;;
   test) want="$build_pkgs $test_pkgs" ;;
   bench) want="$build_pkgs $bench_pkgs" ;;
   fresh-root) want="$fresh_root_pkgs" ;;
   deb) want="$build_pkgs $deb_pkgs" ;;
-  *) echo "usage: scripts/deps.sh run|test|bench|fresh-root|deb" >&2; exit 2 ;;
+  ci) want="$ci_pkgs" ;;
+  *) echo "usage: scripts/deps.sh run|test|bench|fresh-root|deb|ci" >&2; exit 2 ;;
 esac
 # The PipeWire sound test's servers, beside PulseAudio where the release
 # allows it (never removing a package for them; the test skips without them).

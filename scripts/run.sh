@@ -1,12 +1,20 @@
 #!/bin/sh
-# Builds Dorvane and starts it.
-# With a display (DISPLAY or WAYLAND_DISPLAY set) it runs there as any
-# program does. Without one it starts a virtual X display and runs Dorvane
-# there with a private settings home in a temporary folder (so trying it
-# writes nothing to your own settings or autostart folder), writes
-# build/screenshot.png and keeps running until Ctrl+C.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds Dorvane and starts it, with a private settings home in a temporary
+# folder, so trying the build writes nothing to your own settings and never
+# sets it up to start at login; --own-settings uses your own settings (and
+# the login entry, which the program writes by default).
+# With a display (DISPLAY or WAYLAND_DISPLAY set) it runs there until you
+# close it. Without one it starts a virtual X display and runs Dorvane
+# there, writes build/screenshot.png and keeps running until Ctrl+C.
 # JOBS sets the parallel build jobs (default: all cores).
 set -eu
+own=0
+case "${1:-}" in
+  --own-settings) own=1 ;;
+  "") ;;
+  *) echo "usage: scripts/run.sh [--own-settings]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh run
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
@@ -14,7 +22,19 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs" --target dorvane gaugedemo
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/bin/dorvane
+  [ "$own" = 1 ] && exec build/bin/dorvane
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-run.XXXXXX")
+  trap 'rm -rf "$tmp"' EXIT
+  # Ctrl+C reaches Dorvane too, which closes and saves; then the folder goes.
+  trap 'true' INT TERM
+  mkdir -p "$tmp/config"
+  echo "Dorvane runs with a private settings home in $tmp, removed when it ends"
+  echo "(scripts/run.sh --own-settings uses your own)."
+  # Only the settings folder: HOME, the runtime folder and the data folders
+  # stay, as the session's X authority, Wayland socket and bus live there.
+  rc=0
+  XDG_CONFIG_HOME="$tmp/config" build/bin/dorvane || rc=$?
+  exit "$rc"
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-run.XXXXXX")
@@ -63,9 +83,13 @@ display=":$display"
 
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/state" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
-DISPLAY="$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
-  XDG_CACHE_HOME="$tmp/cache" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" \
-  build/bin/dorvane &
+if [ "$own" = 1 ]; then
+  DISPLAY="$display" build/bin/dorvane &
+else
+  DISPLAY="$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
+    XDG_CACHE_HOME="$tmp/cache" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" \
+    build/bin/dorvane &
+fi
 dorvane=$!
 
 # The window itself when it shows up, else the whole screen.
@@ -85,7 +109,11 @@ if ! kill -0 "$dorvane" 2>/dev/null; then
 fi
 sleep 1   # its first measurements
 DISPLAY="$display" import -window "${id:-root}" build/screenshot.png
-echo "Dorvane runs on the virtual display $display with a private settings home in $tmp;"
+if [ "$own" = 1 ]; then
+  echo "Dorvane runs on the virtual display $display with your own settings;"
+else
+  echo "Dorvane runs on the virtual display $display with a private settings home in $tmp;"
+fi
 echo "screenshot written to build/screenshot.png. Press Ctrl+C to stop."
 rc=0
 wait "$dorvane" || rc=$?

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/Config.h"
 #include "measure/SliderAccessible.h"
 #include "settings/DialogRules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TConfiguration: the settings dialog. It edits the main window's settings
 // in place through TSettingsHost: FillFromSettings copies them into the

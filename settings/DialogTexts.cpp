@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's texts from the language file, and the About text.
 #include "settings/Product.h"
 #include "platform/Desktop.h"
@@ -22,7 +23,7 @@ QString TConfiguration::AboutNotice(const TIniFile* ini)
         return ini ? ini->ReadString(QStringLiteral("Language"), u'"' + QString::fromUtf8(phrase) + u'"', def) : def;
     };
     return QString::fromLatin1(ProductCaption)
-        + QStringLiteral("\n\n") + line("Licence notice", QStringLiteral("Logiciel gratuit, fourni tel quel, sans aucune garantie."))
+        + QStringLiteral("\n\n") + line("Licence notice", QStringLiteral("Logiciel libre sous licence GNU GPL version 3 ou ultérieure, fourni tel quel, sans aucune garantie."))
         + QStringLiteral("\n\n") + line("Author notice", QStringLiteral("Écrit par l'équipe Dorvane."))
         + QStringLiteral("\n\n") + line("Contact notice", QStringLiteral("Contact : dorvane@example.org"))
         + u'\n';

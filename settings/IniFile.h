@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reader of the language file: an initialisation file read once, with the
 // rules of the classic private-profile reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which language file the program reads. First found wins:
 //  1. the file beside the executable (its path with ".INI"): a file put

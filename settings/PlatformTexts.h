@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of the copy dialogs, read from the language file and handed to
 // the platform layer, and those of the settings file's messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The persisted settings record of the main window.
 #include "gauge/ColorNames.h"

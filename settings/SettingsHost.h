@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings dialog and the store may reach of the main window. The
 // window implements it; nothing on the settings side knows the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings in the per-user store, and the start-at-login entry.
 #include "measure/MainTexts.h"

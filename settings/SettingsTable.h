@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stored settings, one row each: value name, what it holds, how it is
 // stored and its default. The store's load, its save and the first-start

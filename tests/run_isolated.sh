@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test binary with private config and runtime folders.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-test.XXXXXX") || exit 1
 mkdir -p "$tmp/config" "$tmp/runtime" "$tmp/home"

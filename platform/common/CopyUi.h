@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The copy engine's questions and progress, as a port's engine asks them
 // and the shared dialogs answer them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop services Qt gives on every platform: screen sizes and the
 // standard error box, which goes quiet once no one can answer it.
 #include "platform/Desktop.h"

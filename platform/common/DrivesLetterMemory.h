@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which letter each drive had, so that a drive that comes back gets it again.
 #include <QChar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a query that may hang (a network share that no longer answers) on a
 // worker thread and waits for it a bounded time. One query per slot at a

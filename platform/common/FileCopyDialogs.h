@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The copy engine's user interface made of Qt dialogs. Created and
 // deleted on the GUI thread; the engine calls it from the worker thread

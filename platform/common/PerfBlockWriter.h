@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The performance data block of the processor object, written the same way
 // on every port. A port supplies only the processors' idle ticks: one

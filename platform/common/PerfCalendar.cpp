@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar conversions of the performance data block's time stamp.
 #include "platform/PerfData.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place the Parts' code gets its platform pieces from: the port's
 // implementation, built on first use, unless a test set a fake.
 #include "platform/Port.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pieces every port shares: the seam (drives(), shell(), ... and their fake
 # hooks), the port's Port.cpp that chooses its implementations, and the code
 # that needs only Qt, C++ or POSIX. A port whose system is not POSIX replaces

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // X11 pieces of the desktop layer: no taskbar or pager entry for a
 // top-level window (the EWMH states _NET_WM_STATE_SKIP_TASKBAR and
 // _NET_WM_STATE_SKIP_PAGER), a fixed size with a close box only (Motif

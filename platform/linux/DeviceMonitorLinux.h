@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Device changes on Linux: the mount table (poll on /proc/self/mountinfo)
 // and block-device uevents from the kernel (a NETLINK_KOBJECT_UEVENT socket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drive letters over the Linux mount table. Everything is read under a root
 // folder (the mount table, /sys/block, /dev/disk) so tests can use fixture trees.

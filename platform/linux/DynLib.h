@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A shared library opened when first needed instead of at start-up, with
 // its functions typed from the library's own header:

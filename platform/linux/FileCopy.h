@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copying dropped files into a folder the way a desktop shell does it:
 // questions before replacing, folders with their contents, links as links,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the icon theme can have an icon, told from the themes' icon caches
 // (icon-theme.cache, kept up to date by the system when icons are
 // installed) without starting Qt's icon loader: the loader's first look-up

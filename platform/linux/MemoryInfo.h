@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Physical memory from /proc/meminfo.
 #include "platform/System.h"

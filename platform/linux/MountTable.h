@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading /proc/self/mountinfo and picking the mounts a user sees as drives.
 // Nothing here touches /sys or a device: it works on the table alone.

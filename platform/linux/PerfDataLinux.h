@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Processor ticks read from <procRoot>/stat for the portable block writer:
 // the cpuN lines are the processors, the "cpu" line their total; idle time

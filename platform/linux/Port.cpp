@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux implementations behind the platform seam.
 #include "platform/Port.h"
 

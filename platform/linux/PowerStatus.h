@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mains and battery state from /sys/class/power_supply.
 #include "platform/System.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop side of the shell actions: folders open in the user's file
 // manager, dropped files go through the copy queue.

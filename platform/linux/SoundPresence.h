@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a sound device could answer at all, decided without opening a
 // mixer: a card under /dev/snd, a sound server's socket in the runtime

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Memory and power status read under a root folder (fixture trees in tests).
 #include "platform/System.h"

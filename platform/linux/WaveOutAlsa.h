@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wave-out volume as the playback volume of an ALSA mixer ("Master", else
 // "PCM"). The mixer stays open between calls and is reopened after an error.

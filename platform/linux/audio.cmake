@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wave-out volume through a pulse-protocol server's client library or the
 # ALSA mixer. libpulse and libasound are opened at run time once a volume row
 # asks and a device is there: only their headers are used here.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop services: Wayland/X11 choice, taskbar hints and window frames
 # (xcb); the portable rest is in platform_common.
 dorvane_platform_piece(desktop

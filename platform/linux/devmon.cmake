@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 dorvane_platform_piece(devmon
   SOURCES
     ${DORVANE_PLATFORM_API}/DeviceMonitor.h

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drive letters over the mount table (read by our own parser), labels
 # (libblkid) and the letter memory kept in the settings store. The label
 # library is opened at run time when a label is read: only its header is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Data folders, the user's folder and languages (XDG, gettext).
 dorvane_platform_piece(paths
   SOURCES

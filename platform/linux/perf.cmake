@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Processor ticks from /proc/stat; the block is written by platform_common.
 dorvane_platform_piece(perf SOURCES
   ${DORVANE_PLATFORM_API}/PerfData.h

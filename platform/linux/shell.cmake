@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opening drives in the file manager (D-Bus, then the default handler) and
 # the copy queue.
 dorvane_platform_piece(shell

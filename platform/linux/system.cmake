@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Memory (/proc/meminfo) and power (/sys/class/power_supply) status.
 dorvane_platform_piece(system
   SOURCES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The null port: every piece is there and finds nothing. A new port starts
 // as a copy of this folder and replaces one piece at a time.
 #include "platform/Port.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rest of the null port: no window manager, no data folders, nothing to
 // give back to the system.
 #include "platform/DataPaths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posix/Autostart.h"
 
 #include "platform/DataPaths.h"
@@ -68,6 +69,22 @@ QString EntryPath(const QString& valueName)
     return Folder() + u'/' + base.toLower() + QLatin1String(".desktop");
 }
 
+QString EscapeString(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 8);
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 QString QuoteExecArgument(const QString& argument)
 {
     // Quoting rule of Exec: inside double quotes, '"', '`', '$' and '\'
@@ -83,18 +100,7 @@ QString QuoteExecArgument(const QString& argument)
     quoted += u'"';
     // Then the escapes of any string value, applied before the quoting
     // when the file is read.
-    QString out;
-    out.reserve(quoted.size() + 8);
-    for (QChar c : quoted) {
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return EscapeString(quoted);
 }
 
 QString ExecValue(const QString& program)
@@ -144,6 +150,9 @@ QByteArray EntryText(const QString& valueName, const QString& program)
     text += QLatin1String("Name=") + name + u'\n';
     text += QLatin1String("Comment=Drive, memory and battery gauges\n");
     text += QLatin1String("Exec=") + ExecValue(program) + u'\n';
+    // Desktops skip the entry once the program is gone (a purged package,
+    // a deleted build folder) instead of failing at every login.
+    text += QLatin1String("TryExec=") + EscapeString(program) + u'\n';
     text += QLatin1String("Terminal=false\n");
     text += QLatin1String("X-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-at-login entries: the values of the Run key are XDG autostart
 // desktop entries, one file per value name.
@@ -18,6 +19,8 @@ QString Folder();
 // value name cannot name a file (path separators, leading dot, ...).
 QString EntryPath(const QString& valueName);
 
+// A string value of the file with its escapes (backslash, line breaks, tabs).
+QString EscapeString(const QString& value);
 // One Exec argument quoted by the Desktop Entry rules, then escaped as a
 // string value of the file.
 QString QuoteExecArgument(const QString& argument);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single-instance guard: an flock on a file in a per-user folder. The
 // kernel drops the lock when the process ends, however it ends.
 #include "platform/DataPaths.h"

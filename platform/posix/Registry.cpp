@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry store over one text file per user, see RegistryFile.h; the
 // Run key maps onto XDG autostart entries (Autostart.h).
 #include "platform/Registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-user settings file: registry editor text format (REGEDIT4),
 // parsed into a plain structure and written back, plus the atomic save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Termination signals delivered on the GUI thread through a self-pipe, and
 // a deadline for a GUI thread that cannot take them any more.
 #include "platform/Desktop.h"

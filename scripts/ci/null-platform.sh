@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI: the programs built on the null platform (-DDORVANE_PLATFORM=null), in
 # their own build folder, proof that they need none of the Linux
 # libraries, and the port-independent test suite run on them. Qt's own

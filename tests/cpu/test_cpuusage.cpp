@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor load sampler on hand-built data through a fake source.
 #include "measure/CpuUsage.h"
 #include "tests/support/PerfBlock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The portable block writer on ticks a port hands it: the counters and
 // names it writes, what it refuses, and the loads the sampler reads from it.
 #include "measure/CpuUsage.h"

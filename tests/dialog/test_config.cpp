@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog: copy-in, OK, Cancel, the preview gauge and the texts
 // from the language file.
 #include "main/Principal.h"
@@ -890,8 +891,8 @@ void TestConfig::shippedFilesGiveEveryText_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("launch");
     QTest::addColumn<QString>("about");
-    QTest::newRow("French") << "dorvane.INI" << QString("&Lancement au démarrage de la session") << "Logiciel gratuit";
-    QTest::newRow("English") << "dorvane.en.INI" << QString("&Start with the session") << "Free software";
+    QTest::newRow("French") << "dorvane.INI" << QString("&Lancement au démarrage de la session") << "Logiciel libre sous licence GNU GPL version 3 ou ultérieure";
+    QTest::newRow("English") << "dorvane.en.INI" << QString("&Start with the session") << "Free software under the GNU GPL version 3 or later";
 }
 
 // Each shipped file opens the gate and has every key the dialog reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gauge on a scaled screen. CTest runs this binary once with
 // QT_SCALE_FACTOR=2 and once with QT_SCREEN_SCALE_FACTORS=2: the layout stays
 // in logical pixels, and what is drawn has one pixel per device pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's name and the address shown for it.
 #include "platform/HostInfo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading rules of the language file.
 #include "settings/IniFile.h"
 

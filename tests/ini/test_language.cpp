@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which language file is read, and the language files the build ships. The
 // order the Linux port's folders and languages give is in tests/linux/ini.
 #include "platform/Desktop.h"

@@ -1,5 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs as root inside the pristine root that fresh_root_debs.sh made, with
-# the three .debs and the consumer project in /srv/dorvane.
+# the three .debs in /srv/dorvane and the source tree in /srv/dorvane/src.
 set -u
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 failures=0
@@ -45,66 +46,25 @@ as_user() {
     runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
-# run_on_display NAME WINDOW_TITLE PROGRAM: the program, started from PATH on
-# its own virtual display, has to show its window and still run after 3 s,
-# then quit with status 0 on SIGTERM.
-run_on_display() {
-    name=$1 title=$2 prog=$3
-    log=/tmp/$name.log
-    as_user sh -c '
-        exec 4>/tmp/xvfb-display-$$
-        Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-        xpid=$!
-        n=0
-        while [ ! -s /tmp/xvfb-display-$$ ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-        export DISPLAY=:$(cat /tmp/xvfb-display-$$)
-        "$1" & ppid=$!
-        sleep 3
-        rc=0
-        if ! kill -0 $ppid 2>/dev/null; then
-            wait $ppid; echo "ended by itself with status $?"; rc=1
-        else
-            xwininfo -root -tree | grep -qF "\"$2\"" || { echo "no window named \"$2\""; xwininfo -root -tree; rc=1; }
-            kill -TERM $ppid
-            n=0
-            while kill -0 $ppid 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-            if kill -0 $ppid 2>/dev/null; then
-                kill -KILL $ppid; echo "did not quit within 10 s of SIGTERM"; rc=1
-            else
-                wait $ppid; s=$?; [ $s -eq 0 ] || { echo "exited with status $s after SIGTERM"; rc=1; }
-            fi
-        fi
-        kill $xpid 2>/dev/null; wait $xpid 2>/dev/null
-        rm -f /tmp/xvfb-display-$$
-        exit $rc
-    ' sh "$prog" "$title" >"$log" 2>&1 || { cat "$log" >&2; fail "$name on a virtual display"; }
-    if grep -q 'Could not load the Qt platform plugin' "$log"; then
-        cat "$log" >&2; fail "$name: Qt's platform plugin is missing"
-    fi
+# The package's own tests (debian/tests), as autopkgtest runs them: from the
+# source folder, as the plain user, with a scratch folder of their own.
+autopkgtest() {
+    tmp=$(mktemp -d)
+    chown "$user:" "$tmp"
+    as_user sh -c 'cd "$1" && AUTOPKGTEST_TMP="$2" exec "debian/tests/$3"' sh "$S/src" "$tmp" "$1" ||
+        fail "debian/tests/$1"
+    rm -rf "$tmp"
 }
 
-step "dorvane and gaugedemo run under Xvfb"
-run_on_display dorvane "Dorvane V1.1" dorvane
-[ -f "$home/.config/dorvane/registry.reg" ] || fail "dorvane saved no settings in ~/.config/dorvane/registry.reg"
-run_on_display gaugedemo "Form1" gaugedemo
+step "debian/tests/programs: dorvane and gaugedemo under xvfb-run as a plain user"
+autopkgtest programs
 
-step "apt installs librixlib-dev; a project builds against it with find_package(rixlib)"
+step "apt installs librixlib-dev; debian/tests/rixlib-consumer builds against it"
 apt_install "$S"/librixlib-dev_*.deb
 [ "$(installed | tr '\n' ' ')" = "dorvane librixlib1 librixlib-dev " ] || fail "installed are: $(installed | tr '\n' ' ')"
 libs_found
 dpkg-query -L $pkgs | sort -u >/tmp/package-paths
-cp -r "$S/consumer" "$home/consumer"
-chown -R "$user:" "$home/consumer"
-if as_user cmake -S "$home/consumer" -B "$home/consumer/build" >/tmp/consumer.log 2>&1 &&
-   as_user cmake --build "$home/consumer/build" >>/tmp/consumer.log 2>&1; then
-    dir=$(sed -n 's/^rixlib_DIR:PATH=//p' "$home/consumer/build/CMakeCache.txt")
-    multiarch=$(gcc -print-multiarch)
-    [ "$dir" = "/usr/lib/$multiarch/cmake/rixlib" ] || fail "find_package(rixlib) took '$dir'"
-    as_user env QT_QPA_PLATFORM=offscreen "$home/consumer/build/consumer" || fail "the consumer program's checks"
-else
-    cat /tmp/consumer.log >&2
-    fail "building the consumer project"
-fi
+autopkgtest rixlib-consumer
 
 step "purge leaves none of the packages' files"
 apt-get purge -y -q $pkgs || fail "apt-get purge"
@@ -122,6 +82,15 @@ while read -r f; do
         fail "file left after purge: $f"
     fi
 done </tmp/package-paths
+# The login entry that dorvane wrote by default stays in the home, as every
+# file there does, but names the program in TryExec, so desktops now skip it.
+entry=$home/.config/autostart/dorvane.desktop
+if [ -f "$entry" ]; then
+    grep -qx 'TryExec=/usr/bin/dorvane' "$entry" || fail "the login entry has no TryExec=/usr/bin/dorvane: $(cat "$entry")"
+    [ ! -e /usr/bin/dorvane ] || fail "/usr/bin/dorvane is still there after the purge"
+else
+    fail "dorvane wrote no login entry ($entry), though starting at login is its default"
+fi
 left=$(find /usr/share/dorvane /usr/include/rixlib /usr/lib/*/cmake/rixlib 2>/dev/null || true)
 [ -z "$left" ] || fail "left after purge: $left"
 

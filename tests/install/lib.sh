@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers shared by the install tests (sourced by sh).
 set -u
 : "${DORVANE_BINARY_DIR:?}" "${DORVANE_SOURCE_DIR:?}"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Build a small outside project and the documented example against the
 # installed (and then moved) rixlib with find_package(rixlib), and run them
 # headless.

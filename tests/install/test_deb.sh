@@ -1,15 +1,24 @@
-# Build the three Debian packages from debian/ (packaging/build-debs.sh, with
-# lintian) and check their control fields, dependencies and file lists.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks the three Debian packages: control fields, dependencies, file lists,
+# symbols. With DORVANE_DEBS (a folder with the .debs and the build's log as
+# build.log, as the package stage of CI leaves them) it checks those; else it
+# builds them from debian/ first (packaging/build-debs.sh, with lintian).
+# Run on the machine that built them: the dependencies must resolve there.
+#   DORVANE_SOURCE_DIR=. DORVANE_BINARY_DIR=build sh tests/install/test_deb.sh
 . "$(dirname "$0")/lib.sh"
 
-has dpkg-buildpackage && has dh && has lintian ||
-    skip "dpkg-buildpackage, debhelper or lintian not found (scripts/deps.sh test installs them)"
-
-if ! LINTIAN_FAIL_ON=error JOBS=${JOBS:-4} sh "$DORVANE_SOURCE_DIR/packaging/build-debs.sh" "$T/pkg" \
-        >"$T/build-debs.log" 2>&1; then
-    cat "$T/build-debs.log" >&2
-    fail "building the packages"
-    finish
+if [ -n "${DORVANE_DEBS:-}" ]; then
+    pkg=$DORVANE_DEBS
+else
+    has dpkg-buildpackage && has dh && has lintian ||
+        skip "dpkg-buildpackage, debhelper or lintian not found (scripts/deps.sh deb installs them)"
+    pkg=$T/pkg
+    if ! LINTIAN_FAIL_ON=error sh "$DORVANE_SOURCE_DIR/packaging/build-debs.sh" "$pkg" \
+            >"$T/build-debs.log" 2>&1; then
+        cat "$T/build-debs.log" >&2
+        fail "building the packages"
+        finish
+    fi
 fi
 version=$(dpkg-parsechangelog -l "$DORVANE_SOURCE_DIR/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
@@ -19,9 +28,9 @@ upstream=$(sed -n 's/^project(Dorvane VERSION \([0-9.]*\).*/\1/p' "$DORVANE_SOUR
 [ "${version%%-*}" = "$upstream" ] ||
     fail "debian/changelog is at $version, the project at $upstream"
 
-deb() { echo "$T/pkg/${1}_${version}_${arch}.deb"; }
+deb() { echo "$pkg/${1}_${version}_${arch}.deb"; }
 for p in dorvane librixlib1 librixlib-dev; do
-    [ -f "$(deb $p)" ] || { ls -l "$T/pkg" >&2; fail "no $(basename "$(deb $p)")"; finish; }
+    [ -f "$(deb $p)" ] || { ls -l "$pkg" >&2; fail "no $(basename "$(deb $p)")"; finish; }
 done
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 # Dependencies as bare package names, one a line.
@@ -81,7 +90,7 @@ dorvane /usr/bin/gaugedemo
 dorvane /usr/share/dorvane/dorvane.INI
 dorvane /usr/share/dorvane/dorvane.en.INI
 dorvane /usr/share/applications/dorvane.desktop
-dorvane /usr/share/metainfo/org.dorvane.Dorvane.metainfo.xml
+dorvane /usr/share/metainfo/org.dorvane.dorvane.metainfo.xml
 dorvane /usr/share/icons/hicolor/scalable/apps/dorvane.svg
 dorvane /usr/share/icons/hicolor/48x48/apps/dorvane.png
 dorvane /usr/share/man/man1/dorvane.1.gz
@@ -127,7 +136,7 @@ dpkg-deb --ctrl-tarfile "$(deb librixlib1)" | tar -xO ./symbols | grep -q '^ Def
 # as added lines of its diff in the build log.
 # Only the library's own: Qt's inline code instantiated for the class
 # (QtPrivate::...<TDefautJaugeRix>) differs between Qt releases.
-new=$(grep '^+ ' "$T/pkg/build.log" | c++filt | grep -E \
+new=$(grep '^+ ' "$pkg/build.log" | c++filt | grep -E \
     '^\+ (TDefautJaugeRix::|DefautJaugeRix_|(typeinfo|typeinfo name|vtable) for TDefautJaugeRix@|non-virtual thunk to TDefautJaugeRix::)' || true)
 [ -z "$new" ] ||
     fail "debian/librixlib1.symbols lacks symbols of the library (run packaging/update-symbols.sh): $new"
@@ -142,11 +151,20 @@ gone=$(comm -23 "$T/listed-symbols" "$T/built-symbols")
 [ -z "$gone" ] ||
     fail "librixlib.so.1 lost symbols that debian/librixlib1.symbols lists (a public one gone needs a new soname; a private one: packaging/update-symbols.sh): $gone"
 
-# The three unpacked into one tree: gaugedemo takes that tree's librixlib,
+# The three unpacked into one tree: nothing has a run path (in the standard
+# folders none is needed, and one left over would make a program prefer a
+# folder beside it), gaugedemo takes the packaged librixlib by its soname,
 # the language files are the source's, and the manual pages read cleanly.
 for p in dorvane librixlib1 librixlib-dev; do dpkg-deb -x "$(deb $p)" "$T/root"; done
+if has readelf; then
+    for f in /usr/bin/dorvane /usr/bin/gaugedemo "$lib/librixlib.so.$upstream" \
+             "$lib/qt6/plugins/designer/librixlib_designer.so"; do
+        rp=$(readelf -d "$T/root$f" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
+        [ -z "$rp" ] || fail "$f has the run path $rp"
+    done
+fi
 if has ldd; then
-    got=$(resolved_lib "$T/root/usr/bin/gaugedemo" librixlib.so.1)
+    got=$(export LD_LIBRARY_PATH="$T/root$lib"; resolved_lib "$T/root/usr/bin/gaugedemo" librixlib.so.1)
     case "$got" in
         "$T/root/usr/"*) ;;
         *) fail "unpacked gaugedemo loads librixlib from '${got:-nowhere}'" ;;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed desktop entry, icons and AppStream metainfo: checked by the
 # freedesktop validators when they are present, and against each other.
 . "$(dirname "$0")/lib.sh"
@@ -5,7 +6,7 @@
 install_tree "$T/prefix"
 P=$T/prefix
 desktop=$P/share/applications/dorvane.desktop
-metainfo=$P/share/metainfo/org.dorvane.Dorvane.metainfo.xml
+metainfo=$P/share/metainfo/org.dorvane.dorvane.metainfo.xml
 [ -f "$desktop" ] || { fail "no desktop entry installed"; finish; }
 [ -f "$metainfo" ] || { fail "no metainfo installed"; finish; }
 
@@ -50,7 +51,7 @@ else
 fi
 
 # The metainfo names the installed desktop entry and its own file name.
-grep -q '<id>org.dorvane.Dorvane</id>' "$metainfo" || fail "metainfo id is not the file's name"
+grep -q '<id>org.dorvane.dorvane</id>' "$metainfo" || fail "metainfo id is not the file's name"
 grep -q '<launchable type="desktop-id">dorvane.desktop</launchable>' "$metainfo" ||
     fail "metainfo does not launch dorvane.desktop"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install into a prefix, move the tree elsewhere, and run both programs from
 # the moved tree: every run path has to be relative to the executable.
 . "$(dirname "$0")/lib.sh"
@@ -8,7 +9,7 @@ mv "$T/stage" "$T/moved/prefix"
 P=$T/moved/prefix
 
 for f in bin/dorvane share/dorvane/dorvane.INI share/dorvane/dorvane.en.INI bin/gaugedemo lib/librixlib.so.1 \
-         share/applications/dorvane.desktop share/metainfo/org.dorvane.Dorvane.metainfo.xml \
+         share/applications/dorvane.desktop share/metainfo/org.dorvane.dorvane.metainfo.xml \
          share/icons/hicolor/scalable/apps/dorvane.svg share/icons/hicolor/48x48/apps/dorvane.png \
          include/rixlib/DefautJaugeRix.h include/rixlib/rixlib_export.h lib/cmake/rixlib/rixlibConfig.cmake \
          share/man/man1/dorvane.1 share/man/man1/gaugedemo.1; do

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gauge-kind table: each kind is found again from what a gauge carries,
 // and the drive types build the kinds the window has always shown.
 #include "measure/DisplayBits.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each case: name | file | line | whether the check must refuse the tree.
 # Every tree also holds the allowed directions (main -> settings -> measure).
 set(_cases

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The right-click road through the settings dialog and the rebuild after a
 // device change.
 #include "tests/support/FakePlatform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gauge set: order, geometry, window size, the refresh pass, auto-hide,
 // mouse actions and dropped files, on a fake platform.
 #include "tests/support/FakePlatform.h"

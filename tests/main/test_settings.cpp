@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving the main window's settings through the real store file.
 #include "tests/support/FakeErrorBox.h"
 #include "tests/support/FakePlatform.h"

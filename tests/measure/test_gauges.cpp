@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drive, memory and battery gauge updates on a fake platform.
 #include "tests/support/TestWindow.h"
 

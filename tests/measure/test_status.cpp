@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Volume rows and the once-a-second status pass.
 #include "tests/support/TestWindow.h"
 #include "measure/CpuSource.h"

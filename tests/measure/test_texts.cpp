@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Size and duration texts, and the bar colour bands.
 #include "tests/support/TestWindow.h"
 #include "measure/BarColors.h"

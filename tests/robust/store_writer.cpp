@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves the settings in a loop, alternating between two complete sets of
 // values, until killed. Prints "ready" once the first save is on disk.
 #include "platform/Registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The close box with a save that fails: the error is shown while the
 // program still runs, a second close meanwhile does not quit under it, and
 // the program quits once the box is answered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process saving the settings is killed with SIGKILL at random moments.
 // After every kill the store must parse and hold one whole set of values,
 // the old or the new one, never a mix or a torn file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of stored settings: each row reads back the one field it writes,
 // and no two rows share a value name or a place in the save.
 #include "tests/support/FakePlatform.h"

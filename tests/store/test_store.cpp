@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over its file, and the Run key over autostart entries.
 #include "tests/support/IsolatedHome.h"
 #include "tests/support/FakeErrorBox.h"
@@ -805,25 +806,33 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QByteArray>("exec");
-        QTest::newRow("plain") << "/opt/Dorvane.exe" << QByteArray("\"/opt/Dorvane.exe\"");
-        QTest::newRow("blank") << "/a b/Dorvane.exe" << QByteArray("\"/a b/Dorvane.exe\"");
-        QTest::newRow("dollar") << "/a$HOME/Dorvane.exe" << QByteArray("\"/a\\\\$HOME/Dorvane.exe\"");
-        QTest::newRow("backslash") << "/a\\b/Dorvane.exe" << QByteArray("\"/a\\\\\\\\b/Dorvane.exe\"");
-        QTest::newRow("quote, backtick") << "/a\"`/Dorvane.exe" << QByteArray("\"/a\\\\\"\\\\`/Dorvane.exe\"");
+        QTest::addColumn<QByteArray>("tryExec");   // a plain string: no quotes, no field codes
+        QTest::newRow("plain") << "/opt/Dorvane.exe" << QByteArray("\"/opt/Dorvane.exe\"") << QByteArray("/opt/Dorvane.exe");
+        QTest::newRow("blank") << "/a b/Dorvane.exe" << QByteArray("\"/a b/Dorvane.exe\"") << QByteArray("/a b/Dorvane.exe");
+        QTest::newRow("dollar") << "/a$HOME/Dorvane.exe" << QByteArray("\"/a\\\\$HOME/Dorvane.exe\"")
+                                << QByteArray("/a$HOME/Dorvane.exe");
+        QTest::newRow("backslash") << "/a\\b/Dorvane.exe" << QByteArray("\"/a\\\\\\\\b/Dorvane.exe\"")
+                                   << QByteArray("/a\\\\b/Dorvane.exe");
+        QTest::newRow("quote, backtick") << "/a\"`/Dorvane.exe" << QByteArray("\"/a\\\\\"\\\\`/Dorvane.exe\"")
+                                         << QByteArray("/a\"`/Dorvane.exe");
         // GLib looks the program up before "%%" is expanded: env stands first.
-        QTest::newRow("percent") << "/100%/Dorvane.exe" << QByteArray("env \"/100%%/Dorvane.exe\"");
-        QTest::newRow("accent") << "/é/Dorvane.exe" << QByteArray("\"/\xC3\xA9/Dorvane.exe\"");
+        QTest::newRow("percent") << "/100%/Dorvane.exe" << QByteArray("env \"/100%%/Dorvane.exe\"")
+                                 << QByteArray("/100%/Dorvane.exe");
+        QTest::newRow("accent") << "/é/Dorvane.exe" << QByteArray("\"/\xC3\xA9/Dorvane.exe\"")
+                                << QByteArray("/\xC3\xA9/Dorvane.exe");
     }
 
     void runKeyExecQuoting()
     {
         QFETCH(QString, program);
         QFETCH(QByteArray, exec);
+        QFETCH(QByteArray, tryExec);
         const QString entry = configHome() + "/autostart/dorvane.desktop";
         TRegistry reg;
         QVERIFY(reg.OpenKey(kRun, false));
         reg.WriteString("Dorvane.exe", program);
         QVERIFY2(readAll(entry).contains("\nExec=" + exec + "\n"), readAll(entry).constData());
+        QVERIFY2(readAll(entry).contains("\nTryExec=" + tryExec + "\n"), readAll(entry).constData());
         QCOMPARE(reg.ReadString("Dorvane.exe"), program);
 
         const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
@@ -864,6 +873,13 @@ private slots:
         QVERIFY(p.waitForFinished(20000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+
+        // The program gone (a purge, a deleted build folder): the desktop
+        // drops the entry rather than start what stands in Exec (env).
+        QVERIFY(QFile::remove(program));
+        p.start(gio, {QStringLiteral("launch"), configHome() + "/autostart/dorvane.desktop"});
+        QVERIFY(p.waitForFinished(20000));
+        QVERIFY(p.exitCode() != 0);
     }
 
     void runKeyRefusesNamesThatLeaveTheFolder()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The standard error box replaced for the life of the object: the texts are
 // kept instead of shown, and onShow runs where the box would be up.

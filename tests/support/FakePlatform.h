@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one set of fakes of the platform layer (and of the processor source)
 // for every test and benchmark. Each fake is plain data the test sets; the

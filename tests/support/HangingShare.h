@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A share whose space query waits for a gate, served one request at a time,
 // like a server that stopped answering. A FUSE filesystem of the test's own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hand-built performance data blocks and a fake performance data source.
 // The writer uses its own offsets (not the platform records), so a layout

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window set up the way the measurement tests' examples are
 // written: the built-in texts and colours, gauges added by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows one gauge from the installed rixlib and checks what a user of the
 // library relies on: the defaults, the Position <= Max rule and painting.
 #include <DefautJaugeRix.h>

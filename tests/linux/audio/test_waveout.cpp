@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wave-out volume against a real sound server (a private pulseaudio with a
 // null sink in the test's own runtime folder), and without any device.
 #include "platform/Audio.h"

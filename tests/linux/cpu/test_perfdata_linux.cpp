@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processor performance data built from /proc/stat: the block's layout on
 // fixture files, the load through the sampler, and the real file.
 #include "measure/CpuUsage.h"

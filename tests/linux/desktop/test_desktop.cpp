@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop services: single-instance guard across processes, termination
 // signals, the error box, platform choice, screen sizes and paths.
 #include "tests/support/FakeErrorBox.h"

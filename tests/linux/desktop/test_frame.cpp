@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window frame as the desktop layer reports it, on a real X server with
 // no window manager: this test plays the manager from a connection of its
 // own, and changes the frame the way managers do, after the window is

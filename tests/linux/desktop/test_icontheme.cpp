@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon-theme check agrees with Qt's icon loader: it may say "maybe" for
 // an icon the loader then does not find, never "no" for one it finds; and
 // it says "maybe" whenever a cache cannot be trusted.

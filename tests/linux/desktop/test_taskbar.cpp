@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The no-taskbar hint on a real X server (run under Xvfb), bare and under
 // a window manager that rewrites _NET_WM_STATE itself.
 #include "platform/Desktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mount-table changes and block uevents reaching deviceChanged().
 #include "platform/DeviceMonitor.h"
 #include "platform/linux/DeviceMonitorLinux.h"

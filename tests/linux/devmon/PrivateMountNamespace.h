@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tests that change the mount table run in a private mount namespace: main()
 // re-executes the binary under `unshare -m --propagation private` when that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/DrivesLinux.h"
 #include "platform/common/DrivesLetterMemory.h"
 #include "tests/linux/devmon/PrivateMountNamespace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real mount-table change reaches the window as a device change, and the
 // rebuild gives the new drive its gauge. Runs in a private mount namespace.
 #include "../devmon/PrivateMountNamespace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real executable: one instance only, and a signal closes it like its
 // close box, saving the settings. Tests that need mounts run in a private
 // mount namespace (as root): a read-only or full settings folder, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A network share whose space query never returns: the window keeps
 // turning its event loop, repaints, and shows the share as an empty drive.
 // The hang is a FUSE filesystem of the test's own whose statfs waits for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input from files and drops: each gives the documented default or a
 // usable result, and nothing good next to it is lost.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A FIFO (or a link to one) where a plain file is expected: the store, the
 // language file and the autostart entry read as unreadable files, and the
 // copy engine refuses a source swapped for one; none of them blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy engine on real temporary folders, driven by a scripted UI.
 #include "platform/linux/FileCopy.h"
 #include "platform/common/FileCopyDialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening drives through an injected launcher, and dropped files reaching
 // the drive's mount point.
 #include "platform/Drives.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fakes of the shell's inner parts: the copy engine's UI and the way
 // folders reach the file manager.

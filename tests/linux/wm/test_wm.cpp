@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under the window managers a user meets, and none: the
 // client keeps its size whatever frame is drawn, the frame sits where the
 // settings say, real pointer motion over the window moves nothing, the
