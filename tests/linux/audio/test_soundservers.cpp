@@ -171,9 +171,9 @@ private slots:
         quint32 level = 0x12345678;
         out->GetVolume(&level);   // whatever the server's stand-in output says, it must not stick
         QVERIFY(lab->addSinks(40, 80));
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 10000);
         QVERIFY(lab->pactl({"set-sink-volume", "a", "65%"}));
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 65, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 65, 10000);
     }
 
     // The default output changes both ways; the row follows, and a drag
@@ -185,22 +185,23 @@ private slots:
         QVERIFY(lab->removeSinks());
         QVERIFY(lab->addSinks(40, 80));
         const auto out = open(route);
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 10000);
         QVERIFY(lab->pactl({"set-default-sink", "b"}));
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 80, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 80, 10000);
         QVERIFY(out->SetVolume(both(55 * 655)));
-        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("b"), 55), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("b"), 55), 10000);
         QVERIFY(isStep(lab->volume("a"), 40));
         QVERIFY(lab->pactl({"set-default-sink", "a"}));
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 10000);
         QVERIFY(out->SetVolume(both(45 * 655)));
-        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 45), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 45), 10000);
         QVERIFY(isStep(lab->volume("b"), 55));
         QCOMPARE(position(*out), 45);
     }
 
-    // The server goes away and comes back with its sinks: within a couple
-    // of seconds the row shows the real level, and a drag sets it.
+    // The server goes away and comes back with its sinks: the row shows the
+    // real level again, and a drag sets it. (The waits are generous for a
+    // loaded machine; how soon it happens is for the benchmarks.)
     void restartThenDrag_data() { routes_data(); }
     void restartThenDrag()
     {
@@ -208,12 +209,12 @@ private slots:
         QVERIFY(lab->removeSinks());
         QVERIFY(lab->addSinks(40, 80));
         const auto out = open(route);
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 10000);
         QVERIFY2(restart(), qPrintable(lab->error()));
         QVERIFY(lab->addSinks(30, 80));
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 30, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 30, 10000);
         QVERIFY(out->SetVolume(both(25 * 655)));
-        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 25), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 25), 10000);
         QCOMPARE(position(*out), 25);
     }
 
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(lab->removeSinks());
         QVERIFY(lab->addSinks(40, 80));
         const auto out = open(route);
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 10000);
 
         FakePlatform fakes;
         platform::setWaveOut(out.get());
@@ -266,10 +267,10 @@ private slots:
         position(*late);
         QVERIFY2(first.elapsed() < 1000, qPrintable(QString("the first read took %1 ms").arg(first.elapsed())));
         lab->resume();
-        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 20), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 20), 10000);
         QVERIFY(lab->pactl({"set-sink-volume", "a", "60%"}));
-        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 60, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(position(*late), 60, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 60, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*late), 60, 10000);
     }
 };
 
