@@ -5,7 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/UserTexts.h"
-#include "platform/linux/FileCopy.h"
+#include "platform/xdg/FileCopy.h"
 #include "platform/posix/RegistryFile.h"
 #include "settings/IniFile.h"
 

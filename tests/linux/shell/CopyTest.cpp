@@ -1,5 +1,5 @@
 // The copy engine on real temporary folders, driven by a scripted UI.
-#include "platform/linux/FileCopy.h"
+#include "platform/xdg/FileCopy.h"
 #include "platform/common/FileCopyDialogs.h"
 #include "tests/linux/support/FakeCopy.h"
 #include "tests/linux/devmon/PrivateMountNamespace.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Fakes of the shell's inner parts: the copy engine's UI and the way
 // folders reach the file manager.
-#include "platform/linux/FileCopy.h"
-#include "platform/linux/ShellImpl.h"
+#include "platform/xdg/FileCopy.h"
+#include "platform/xdg/ShellImpl.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "platform/linux/ShellImpl.h"
+#include "platform/xdg/ShellImpl.h"
 
 #include "platform/Drives.h"
-#include "platform/linux/FileCopy.h"
+#include "platform/xdg/FileCopy.h"
 #include "platform/common/FileCopyDialogs.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/posix/Autostart.h"
+#include "platform/xdg/Autostart.h"
 
 #include "platform/DataPaths.h"
 #include "platform/Files.h"

@@ -1,4 +1,6 @@
-#include "platform/linux/FileCopy.h"
+#include "platform/xdg/FileCopy.h"
+
+#include "platform/xdg/RenameNoReplace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -357,7 +359,7 @@ CopyEngine::Step CopyEngine::commit(const QByteArray& tmp, const QByteArray& tar
         if (replace) {
             rc = ::rename(tmp.constData(), target.constData());
         } else {
-            rc = ::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+            rc = port::RenameNoReplace(tmp.constData(), target.constData());
             if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
                 // No exclusive rename here; the target was checked just before.
                 struct stat tst;
