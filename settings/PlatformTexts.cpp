@@ -1,5 +1,6 @@
 #include "settings/PlatformTexts.h"
 
+#include "settings/CopyMessages.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
 #include "settings/StoreMessages.h"
@@ -12,7 +13,7 @@ struct Row {
     QString Texts::*field;
 };
 
-using platform::CopyTexts;
+using settings::CopyTexts;
 
 // Key phrases of the language file; "%1" and "%2" stay in the texts.
 const Row<CopyTexts> kCopyRows[] = {
@@ -61,7 +62,7 @@ Texts read(const TIniFile& ini, const Row<Texts> (&rows)[N])
 
 } // namespace
 
-platform::CopyTexts ReadCopyTexts(const TIniFile& ini)
+settings::CopyTexts ReadCopyTexts(const TIniFile& ini)
 {
     return read(ini, kCopyRows);
 }
@@ -69,6 +70,6 @@ platform::CopyTexts ReadCopyTexts(const TIniFile& ini)
 void LoadPlatformTexts()
 {
     const TIniFile ini(LanguageFilePath());
-    platform::SetCopyTexts(ReadCopyTexts(ini));
+    platform::SetCopyTexts(settings::PlatformCopyTexts(ReadCopyTexts(ini)));
     settings::SetStoreTexts(settings::ReadStoreTexts(ini));
 }
