@@ -7,7 +7,7 @@
 #  - main -> settings -> measure -> gauge, platform: no include runs upward,
 #    and gauge/ includes nothing of the program or the platform layer;
 #  - a port's folder (platform/<port>/: every folder of platform/ but
-#    common/ and posix/) is included only from that folder and from
+#    common/, posix/ and xdg/) is included only from that folder and from
 #    tests/<port>/.
 if(NOT ROOT)
   message(FATAL_ERROR "CheckLayers: ROOT not set")
@@ -20,7 +20,7 @@ set(_roots "${ROOT}" "${ROOT}/gauge")
 file(GLOB _entries LIST_DIRECTORIES true RELATIVE "${ROOT}/platform" "${ROOT}/platform/*")
 set(_ports "")
 foreach(_e IN LISTS _entries)
-  if(IS_DIRECTORY "${ROOT}/platform/${_e}" AND NOT _e MATCHES "^(common|posix)$")
+  if(IS_DIRECTORY "${ROOT}/platform/${_e}" AND NOT _e MATCHES "^(common|posix|xdg)$")
     list(APPEND _ports "${_e}")
   endif()
 endforeach()

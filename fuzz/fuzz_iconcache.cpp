@@ -2,7 +2,7 @@
 // The icon-theme.cache reader on arbitrary bytes: no crash, no read outside
 // the input, and bounded answers. The input is copied to a buffer of its own
 // size so that the sanitizer sees any read past it.
-#include "platform/linux/IconCacheIndex.h"
+#include "platform/xdg/IconCacheIndex.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/PlatformTexts.h"
 
+#include "settings/CopyMessages.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
 #include "settings/StoreMessages.h"
@@ -13,7 +14,7 @@ struct Row {
     QString Texts::*field;
 };
 
-using platform::CopyTexts;
+using settings::CopyTexts;
 
 // Key phrases of the language file; "%1" and "%2" stay in the texts.
 const Row<CopyTexts> kCopyRows[] = {
@@ -62,7 +63,7 @@ Texts read(const TIniFile& ini, const Row<Texts> (&rows)[N])
 
 } // namespace
 
-platform::CopyTexts ReadCopyTexts(const TIniFile& ini)
+settings::CopyTexts ReadCopyTexts(const TIniFile& ini)
 {
     return read(ini, kCopyRows);
 }
@@ -70,6 +71,6 @@ platform::CopyTexts ReadCopyTexts(const TIniFile& ini)
 void LoadPlatformTexts()
 {
     const TIniFile ini(LanguageFilePath());
-    platform::SetCopyTexts(ReadCopyTexts(ini));
+    platform::SetCopyTexts(settings::PlatformCopyTexts(ReadCopyTexts(ini)));
     settings::SetStoreTexts(settings::ReadStoreTexts(ini));
 }

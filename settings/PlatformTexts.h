@@ -2,12 +2,12 @@
 #pragma once
 // The texts of the copy dialogs, read from the language file and handed to
 // the platform layer, and those of the settings file's messages.
-#include "platform/UserTexts.h"
+#include "settings/CopyMessages.h"
 
 class TIniFile;
 
 // Each text from ini, or its built-in French default.
-platform::CopyTexts ReadCopyTexts(const TIniFile& ini);
+settings::CopyTexts ReadCopyTexts(const TIniFile& ini);
 
 // Reads the language file for the copy and settings file texts. Called
 // once at start, before the settings are loaded.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstring>
 #include <optional>
 
 namespace platform::filecopy {
@@ -87,8 +88,18 @@ CopyUi::Answer DialogCopyUi::askReplace(const QString& name, const QString& fold
     return a < 0 ? Answer::Cancel : Answer(a);
 }
 
-void DialogCopyUi::showError(const QString& message)
+void DialogCopyUi::showError(const CopyProblem& problem)
 {
+    QString message;
+    if (texts_.describe) {
+        message = texts_.describe(problem);
+    } else {
+        // No words from the program (a test, or before the start set
+        // them): the names and the system's own reason.
+        message = problem.files.isEmpty() ? problem.file : problem.files.join(u'\n');
+        if (problem.error)
+            message += u'\n' + QString::fromLocal8Bit(std::strerror(problem.error));
+    }
     onGuiThread([this, message] {
         QMessageBox box(QMessageBox::Warning, texts_.title, message, QMessageBox::Ok, dialogParent());
         box.setTextFormat(Qt::PlainText);

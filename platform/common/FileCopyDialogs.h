@@ -28,7 +28,7 @@ public:
     ~DialogCopyUi() override;
 
     Answer askReplace(const QString& name, const QString& folder) override;
-    void showError(const QString& message) override;
+    void showError(const CopyProblem& problem) override;
     void progress(quint64 doneBytes, quint64 totalBytes, const QString& currentName) override;
     bool cancelled() override { return cancelled_.load(); }
     void abort() override;

@@ -2,9 +2,11 @@
 # Pieces every port shares: the seam (drives(), shell(), ... and their fake
 # hooks), the port's Port.cpp that chooses its implementations, and the code
 # that needs only Qt, C++ or POSIX. A port whose system is not POSIX replaces
-# the posix/ files listed here.
+# the posix/ files listed here. The store's Run key is an XDG autostart entry
+# (xdg/); xdg/'s other pieces are taken by a port that wants them.
 set(_c ${DORVANE_PLATFORM_API}/common)
 set(_p ${DORVANE_PLATFORM_API}/posix)
+set(_x ${DORVANE_PLATFORM_API}/xdg)
 dorvane_platform_piece(common
   SOURCES
     ${DORVANE_PLATFORM_API}/Port.h
@@ -33,8 +35,8 @@ dorvane_platform_piece(store
     ${_p}/Registry.cpp
     ${_p}/RegistryFile.h
     ${_p}/RegistryFile.cpp
-    ${_p}/Autostart.h
-    ${_p}/Autostart.cpp
+    ${_x}/Autostart.h
+    ${_x}/Autostart.cpp
   LIBS platform_common)
 
 dorvane_platform_piece(hostinfo

@@ -6,7 +6,7 @@
 #include "platform/linux/DeviceMonitorLinux.h"
 #include "platform/linux/DrivesLinux.h"
 #include "platform/linux/PerfDataLinux.h"
-#include "platform/linux/ShellImpl.h"
+#include "platform/xdg/ShellImpl.h"
 #include "platform/linux/SystemInfoLinux.h"
 #include "platform/linux/WaveOutSystem.h"
 

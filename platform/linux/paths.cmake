@@ -1,7 +1,3 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Data folders, the user's folder and languages (XDG, gettext).
-dorvane_platform_piece(paths
-  SOURCES
-    ${DORVANE_PLATFORM_API}/DataPaths.h
-    ${CMAKE_CURRENT_LIST_DIR}/DataPaths.cpp
-  LIBS platform_desktop)
+# Data folders, the user's folder and languages: the freedesktop ones.
+include(${DORVANE_PLATFORM_API}/xdg/paths.cmake)

@@ -1,11 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Opening drives in the file manager (D-Bus, then the default handler) and
-# the copy queue.
-dorvane_platform_piece(shell
-  SOURCES
-    ${DORVANE_PLATFORM_API}/Shell.h
-    ${CMAKE_CURRENT_LIST_DIR}/ShellImpl.h
-    ${CMAKE_CURRENT_LIST_DIR}/ShellImpl.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FileCopy.h
-    ${CMAKE_CURRENT_LIST_DIR}/FileCopy.cpp
-  LIBS platform_common Qt6::DBus)
+# Opening drives and the copy queue: the freedesktop ones, with the exclusive
+# rename (renameat2) here.
+include(${DORVANE_PLATFORM_API}/xdg/shell.cmake)
+target_sources(platform_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RenameNoReplace.cpp)

@@ -4,7 +4,7 @@
 #include "platform/Registry.h"
 
 #include "platform/DataPaths.h"
-#include "platform/posix/Autostart.h"
+#include "platform/xdg/Autostart.h"
 #include "platform/posix/RegistryFile.h"
 
 #include <QFile>

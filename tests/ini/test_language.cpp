@@ -141,20 +141,20 @@ private slots:
     void shippedFilesCarryPlatformTexts()
     {
         const TIniFile en(shipped("dorvane.en.INI"));
-        const platform::CopyTexts defaults, copy = ReadCopyTexts(en);
-        QString platform::CopyTexts::* const copyFields[] = {
-            &platform::CopyTexts::title, &platform::CopyTexts::copying, &platform::CopyTexts::copyingName,
-            &platform::CopyTexts::stop, &platform::CopyTexts::replaceQuestion, &platform::CopyTexts::replace,
-            &platform::CopyTexts::replaceAll, &platform::CopyTexts::skip, &platform::CopyTexts::cancel,
-            &platform::CopyTexts::destinationMissing, &platform::CopyTexts::cannotRead,
-            &platform::CopyTexts::cannotCopy, &platform::CopyTexts::specialFile,
-            &platform::CopyTexts::specialFilesSkipped, &platform::CopyTexts::andMore, &platform::CopyTexts::intoItself,
-            &platform::CopyTexts::folderOverFile, &platform::CopyTexts::fileOverFolder,
-            &platform::CopyTexts::cannotCreateFolder, &platform::CopyTexts::cannotReadFolder,
-            &platform::CopyTexts::cannotReadLink, &platform::CopyTexts::cannotCopyLink,
-            &platform::CopyTexts::noSpace, &platform::CopyTexts::readOnly, &platform::CopyTexts::denied,
-            &platform::CopyTexts::gone, &platform::CopyTexts::ioError, &platform::CopyTexts::nameTooLong,
-            &platform::CopyTexts::notAccepted, &platform::CopyTexts::tooLarge, &platform::CopyTexts::otherError};
+        const settings::CopyTexts defaults, copy = ReadCopyTexts(en);
+        QString settings::CopyTexts::* const copyFields[] = {
+            &settings::CopyTexts::title, &settings::CopyTexts::copying, &settings::CopyTexts::copyingName,
+            &settings::CopyTexts::stop, &settings::CopyTexts::replaceQuestion, &settings::CopyTexts::replace,
+            &settings::CopyTexts::replaceAll, &settings::CopyTexts::skip, &settings::CopyTexts::cancel,
+            &settings::CopyTexts::destinationMissing, &settings::CopyTexts::cannotRead,
+            &settings::CopyTexts::cannotCopy, &settings::CopyTexts::specialFile,
+            &settings::CopyTexts::specialFilesSkipped, &settings::CopyTexts::andMore, &settings::CopyTexts::intoItself,
+            &settings::CopyTexts::folderOverFile, &settings::CopyTexts::fileOverFolder,
+            &settings::CopyTexts::cannotCreateFolder, &settings::CopyTexts::cannotReadFolder,
+            &settings::CopyTexts::cannotReadLink, &settings::CopyTexts::cannotCopyLink,
+            &settings::CopyTexts::noSpace, &settings::CopyTexts::readOnly, &settings::CopyTexts::denied,
+            &settings::CopyTexts::gone, &settings::CopyTexts::ioError, &settings::CopyTexts::nameTooLong,
+            &settings::CopyTexts::notAccepted, &settings::CopyTexts::tooLarge, &settings::CopyTexts::otherError};
         for (auto field : copyFields)
             QVERIFY2(copy.*field != defaults.*field, qPrintable(defaults.*field));
         using settings::StoreTexts;
@@ -215,6 +215,49 @@ private slots:
         const QString text = settings::DescribeStoreProblem(p, settings::StoreStage(stage));
         settings::SetStoreTexts(before);
         QCOMPARE(text, expected);
+    }
+
+    void copyMessagesComeWhole_data()
+    {
+        using P = platform::CopyProblem;
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<qsizetype>("more");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quota is no space") << int(P::CannotCopy) << EDQUOT << qsizetype(0)
+            << QStringLiteral("Cannot copy \u201cdata\u201d: there is not enough free space on the destination.");
+        QTest::newRow("read-only") << int(P::CannotCopy) << EROFS << qsizetype(0)
+            << QStringLiteral("Cannot copy \u201cdata\u201d: the destination is read-only.");
+        QTest::newRow("other error by number") << int(P::CannotCopy) << EXDEV << qsizetype(0)
+            << QStringLiteral("Cannot copy \u201cdata\u201d: error %1.").arg(EXDEV);
+        QTest::newRow("no reason") << int(P::DestinationMissing) << 0 << qsizetype(0)
+            << QStringLiteral("The destination folder \u201cdata\u201d is not available.");
+        QTest::newRow("special files and more") << int(P::SpecialFilesSkipped) << 0 << qsizetype(3)
+            << QStringLiteral("These special files were not copied:\nfifo\nsocket\n\u2026 and 3 more.");
+        QTest::newRow("special files, all listed") << int(P::SpecialFilesSkipped) << 0 << qsizetype(0)
+            << QStringLiteral("These special files were not copied:\nfifo\nsocket");
+    }
+
+    void copyMessagesComeWhole()
+    {
+        // The engine's facts worded from the language file, as the copy
+        // dialogs get them.
+        QFETCH(int, what);
+        QFETCH(int, error);
+        QFETCH(qsizetype, more);
+        QFETCH(QString, expected);
+        platform::CopyProblem p;
+        p.what = platform::CopyProblem::What(what);
+        p.error = error;
+        if (p.what == platform::CopyProblem::SpecialFilesSkipped)
+            p.files = QStringList{QStringLiteral("fifo"), QStringLiteral("socket")};
+        else
+            p.file = QStringLiteral("data");
+        p.more = more;
+        const platform::CopyTexts texts =
+            settings::PlatformCopyTexts(ReadCopyTexts(TIniFile(shipped("dorvane.en.INI"))));
+        QVERIFY(texts.describe);
+        QCOMPARE(texts.describe(p), expected);
     }
 };
 

@@ -24,13 +24,14 @@ set(_cases
   "port_itself|platform/linux/Port.cpp|#include \"platform/linux/MemoryInfo.h\"|0"
   "port_beside|platform/linux/Port.cpp|#include \"MemoryInfo.h\"|0"
   "port_own_tests|tests/linux/test_memory.cpp|#include \"platform/linux/MemoryInfo.h\"|0"
+  "shared_xdg|platform/null/Port.cpp|#include \"platform/xdg/Autostart.h\"|0"
 )
 # Headers the lines above name: a name is resolved to a file, as the compiler
 # does.
 set(_headers main/Principal.h main/Timer.h main/Caption.h settings/Settings.h settings/Config.h
   measure/Updaters.h measure/BarColors.h measure/MainTexts.h mainwindow/Principal.h
   gauge/DefautJaugeRix.h platform/Drives.h platform/linux/MemoryInfo.h platform/null/Port.cpp
-  platform/common/Seam.cpp platform/posix/Files.cpp)
+  platform/common/Seam.cpp platform/posix/Files.cpp platform/xdg/Autostart.h)
 
 set(_base "$ENV{DORVANE_TEST_TMP}")
 if(NOT _base)

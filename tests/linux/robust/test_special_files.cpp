@@ -6,8 +6,8 @@
 #include "tests/support/FakeErrorBox.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
-#include "platform/UserTexts.h"
-#include "platform/linux/FileCopy.h"
+#include "platform/CopyProblem.h"
+#include "platform/xdg/FileCopy.h"
 #include "platform/posix/RegistryFile.h"
 #include "settings/IniFile.h"
 
@@ -57,13 +57,13 @@ bool returnsWithoutWriter(const QString& fifo, const std::function<void()>& fn)
 class SwappingUi : public CopyUi {
 public:
     QString source;
-    QStringList errors;
+    QList<platform::CopyProblem> errors;
     Answer askReplace(const QString&, const QString&) override
     {
         makeFifo(source);
         return Answer::Replace;
     }
-    void showError(const QString& message) override { errors << message; }
+    void showError(const platform::CopyProblem& problem) override { errors << problem; }
     void progress(quint64, quint64, const QString&) override {}
     bool cancelled() override { return false; }
 };
@@ -189,7 +189,8 @@ private slots:
         }));
         QCOMPARE(result, CopyResult::Done);   // passed over, named at the end
         QCOMPARE(ui.errors.size(), 1);
-        QCOMPARE(ui.errors[0], platform::copyTexts().specialFile.arg(src));
+        QCOMPARE(ui.errors[0].what, platform::CopyProblem::SpecialFile);
+        QCOMPARE(ui.errors[0].file, src);
         QFile kept(dst + QStringLiteral("/file.txt"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("old"));

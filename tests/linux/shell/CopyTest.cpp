@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The copy engine on real temporary folders, driven by a scripted UI.
-#include "platform/linux/FileCopy.h"
+#include "platform/xdg/FileCopy.h"
 #include "platform/common/FileCopyDialogs.h"
 #include "tests/linux/support/FakeCopy.h"
 #include "tests/linux/devmon/PrivateMountNamespace.h"
@@ -167,7 +167,7 @@ void CopyTest::copiesTreeWithLinksAndLoops()
     CopyEngine engine(ui);
     engine.setChunkSize(4096);
     QCOMPARE(engine.run({src}, dst), CopyResult::Done);
-    QVERIFY2(ui.s->errors.isEmpty(), qPrintable(ui.s->errors.join('\n')));
+    QVERIFY2(ui.s->errors.isEmpty(), qPrintable(ui.s->errors.value(0).file));
     QVERIFY(ui.s->questions.isEmpty());
     QCOMPARE(ui.s->total, quint64(3 + 300000));
 
@@ -291,17 +291,14 @@ void CopyTest::cancelMidCopy()
 void CopyTest::writeFailureKeepsOldFile_data()
 {
     QTest::addColumn<int>("err");
-    QTest::addColumn<QString>("reason");
-    const platform::CopyTexts t;
-    QTest::newRow("disk full") << ENOSPC << t.noSpace;
-    QTest::newRow("i/o error") << EIO << t.ioError;
-    QTest::newRow("permission") << EACCES << t.denied;
+    QTest::newRow("disk full") << ENOSPC;
+    QTest::newRow("i/o error") << EIO;
+    QTest::newRow("permission") << EACCES;
 }
 
 void CopyTest::writeFailureKeepsOldFile()
 {
     QFETCH(int, err);
-    QFETCH(QString, reason);
     QTemporaryDir tmp;
     const QString dst = tmp.filePath("dst");
     QVERIFY(QDir().mkpath(dst));
@@ -324,8 +321,9 @@ void CopyTest::writeFailureKeepsOldFile()
     });
     QCOMPARE(engine.run({tmp.filePath("data"), tmp.filePath("second")}, dst), CopyResult::Failed);
     QCOMPARE(ui.s->errors.size(), 1);
-    QVERIFY2(ui.s->errors.first().contains(reason, Qt::CaseInsensitive), qPrintable(ui.s->errors.first()));
-    QVERIFY(ui.s->errors.first().contains("data"));
+    QCOMPARE(ui.s->errors.first().what, platform::CopyProblem::CannotCopy);
+    QCOMPARE(ui.s->errors.first().file, QStringLiteral("data"));
+    QCOMPARE(ui.s->errors.first().error, err);
     QCOMPARE(readFile(dst + "/data"), QByteArray("the old data"));
     QCOMPARE(allEntries(dst), QStringList{"data"});   // no temporary, nothing after the failure
 }
@@ -358,7 +356,8 @@ void CopyTest::folderIntoItselfRefused()
     if (refused) {
         QCOMPARE(r, CopyResult::Failed);
         QCOMPARE(ui.s->errors.size(), 1);
-        QCOMPARE(ui.s->errors.first(), platform::CopyTexts().intoItself.arg("src"));
+        QCOMPARE(ui.s->errors.first().what, platform::CopyProblem::IntoItself);
+        QCOMPARE(ui.s->errors.first().file, QStringLiteral("src"));
         QCOMPARE(allEntries(tmp.filePath(destination)), before);
     } else {
         QCOMPARE(r, CopyResult::Done);
@@ -370,18 +369,17 @@ void CopyTest::realDiskFullOrReadOnly_data()
 {
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("targetExists");
-    QTest::addColumn<QString>("reason");
-    const platform::CopyTexts t;
-    QTest::newRow("fills up, new file") << false << false << t.noSpace;
-    QTest::newRow("fills up, replacing") << false << true << t.noSpace;
-    QTest::newRow("read-only medium") << true << true << t.readOnly;
+    QTest::addColumn<int>("err");
+    QTest::newRow("fills up, new file") << false << false << ENOSPC;
+    QTest::newRow("fills up, replacing") << false << true << ENOSPC;
+    QTest::newRow("read-only medium") << true << true << EROFS;
 }
 
 void CopyTest::realDiskFullOrReadOnly()
 {
     QFETCH(bool, readOnly);
     QFETCH(bool, targetExists);
-    QFETCH(QString, reason);
+    QFETCH(int, err);
     if (!testns::inPrivateMountNamespace())
         QSKIP("needs a private mount namespace (unshare -m as root); write failures are covered by injection");
 
@@ -401,7 +399,7 @@ void CopyTest::realDiskFullOrReadOnly()
     CopyEngine engine(ui);
     QCOMPARE(engine.run({tmp.filePath("data")}, disk), CopyResult::Failed);
     QCOMPARE(ui.s->errors.size(), 1);
-    QVERIFY2(ui.s->errors.first().contains(reason, Qt::CaseInsensitive), qPrintable(ui.s->errors.first()));
+    QCOMPARE(ui.s->errors.first().error, err);
     QCOMPARE(allEntries(disk), targetExists ? QStringList{"data"} : QStringList{});
     if (targetExists)
         QCOMPARE(readFile(disk + "/data"), QByteArray("the old data"));
@@ -488,9 +486,19 @@ void CopyTest::dialogsAnswerFromGuiThread()
 
     CopyQueue queue;
     QSignalSpy finished(&queue, &CopyQueue::finished);
-    const platform::CopyTexts t;
+    // The dialogs take the program's words and its wording of a problem.
+    platform::CopyTexts t;
+    t.title = "Copy";
+    t.replaceQuestion = "%1 in %2?";
+    t.replace = "Replace";
+    t.replaceAll = "All";
+    t.skip = "Skip";
+    t.cancel = "Cancel";
+    t.describe = [](const platform::CopyProblem& p) {
+        return QStringLiteral("problem %1: %2").arg(int(p.what)).arg(p.file);
+    };
     press = t.skip;
-    queue.enqueue({tmp.filePath("a")}, dst, std::make_unique<DialogCopyUi>(nullptr));
+    queue.enqueue({tmp.filePath("a")}, dst, std::make_unique<DialogCopyUi>(nullptr, t));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.at(0).at(0).value<CopyResult>(), CopyResult::Done);
     QCOMPARE(readFile(dst + "/a"), QByteArray("old"));
@@ -498,10 +506,14 @@ void CopyTest::dialogsAnswerFromGuiThread()
 
     seen.clear();
     press = "OK";
-    queue.enqueue({tmp.filePath("a")}, tmp.filePath("missing"), std::make_unique<DialogCopyUi>(nullptr));
+    queue.enqueue({tmp.filePath("a")}, tmp.filePath("missing"), std::make_unique<DialogCopyUi>(nullptr, t));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(finished.at(1).at(0).value<CopyResult>(), CopyResult::Failed);
-    QVERIFY(!seen.isEmpty() && seen.first() == t.destinationMissing.arg(tmp.filePath("missing")));
+    QVERIFY(!seen.isEmpty()
+            && seen.first()
+                   == QStringLiteral("problem %1: %2")
+                          .arg(int(platform::CopyProblem::DestinationMissing))
+                          .arg(tmp.filePath("missing")));
 }
 
 void CopyTest::specialFilesPassedOver_data()
@@ -551,17 +563,17 @@ void CopyTest::specialFilesPassedOver()
     QCOMPARE(readFile(dst + "/drop/c_file"), QByteArray("c"));
     QCOMPARE(readFile(dst + "/drop/sub/deeper/z_file"), QByteArray("z"));
 
-    const platform::CopyTexts texts = platform::copyTexts();
-    QString message;
+    QCOMPARE(ui.s->errors.size(), 1);
+    const platform::CopyProblem& p = ui.s->errors.first();
     if (made.size() == 1) {
-        message = texts.specialFile.arg(made.first());
+        QCOMPARE(p.what, platform::CopyProblem::SpecialFile);
+        QCOMPARE(p.file, made.first());
     } else {
         made.sort();   // a folder's entries go in name order
-        message = texts.specialFilesSkipped + '\n' + made.mid(0, 10).join('\n');
-        if (made.size() > 10)
-            message += '\n' + texts.andMore.arg(made.size() - 10);
+        QCOMPARE(p.what, platform::CopyProblem::SpecialFilesSkipped);
+        QCOMPARE(p.files, made.mid(0, 10));
+        QCOMPARE(p.more, qMax(qsizetype(0), made.size() - 10));
     }
-    QCOMPARE(ui.s->errors, QStringList{message});
 }
 
 int main(int argc, char** argv)

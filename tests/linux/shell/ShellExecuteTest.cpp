@@ -2,8 +2,8 @@
 // Opening drives through an injected launcher, and dropped files reaching
 // the drive's mount point.
 #include "platform/Drives.h"
-#include "platform/linux/FileCopy.h"
-#include "platform/linux/ShellImpl.h"
+#include "platform/xdg/FileCopy.h"
+#include "platform/xdg/ShellImpl.h"
 #include "tests/linux/support/FakeCopy.h"
 #include "tests/support/FakePlatform.h"
 

@@ -2,8 +2,8 @@
 #pragma once
 // Fakes of the shell's inner parts: the copy engine's UI and the way
 // folders reach the file manager.
-#include "platform/linux/FileCopy.h"
-#include "platform/linux/ShellImpl.h"
+#include "platform/xdg/FileCopy.h"
+#include "platform/xdg/ShellImpl.h"
 
 #include <QList>
 #include <QStringList>
@@ -26,7 +26,7 @@ struct UiState {
     std::mutex mutex;
     QList<Answer> answers;          // consumed in order; Cancel when exhausted
     QStringList questions;
-    QStringList errors;
+    QList<platform::CopyProblem> errors;
     quint64 cancelAfter = ~quint64(0);
     quint64 total = 0;
     std::atomic<bool> cancel{false};
@@ -54,11 +54,11 @@ public:
         s->questions << name;
         return s->answers.isEmpty() ? Answer::Cancel : s->answers.takeFirst();
     }
-    void showError(const QString& message) override
+    void showError(const platform::CopyProblem& problem) override
     {
         std::lock_guard lock(s->mutex);
         s->touch();
-        s->errors << message;
+        s->errors << problem;
     }
     void progress(quint64 done, quint64 total, const QString&) override
     {
@@ -109,7 +109,10 @@ private:
 class SilentUi : public platform::filecopy::CopyUi {
 public:
     Answer askReplace(const QString&, const QString&) override { return Answer::Cancel; }
-    void showError(const QString& message) override { qWarning("copy error: %s", qPrintable(message)); }
+    void showError(const platform::CopyProblem& problem) override
+    {
+        qWarning("copy error %d: %s", int(problem.what), qPrintable(problem.file));
+    }
     void progress(quint64, quint64, const QString&) override {}
     bool cancelled() override { return false; }
 };

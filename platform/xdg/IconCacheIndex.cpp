@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/IconCacheIndex.h"
+#include "platform/xdg/IconCacheIndex.h"
 
 #include <algorithm>
 #include <cstring>

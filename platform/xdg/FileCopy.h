@@ -3,7 +3,6 @@
 // Copying dropped files into a folder the way a desktop shell does it:
 // questions before replacing, folders with their contents, links as links,
 // and never a half-written or truncated file left behind.
-#include "platform/UserTexts.h"
 #include "platform/common/CopyUi.h"
 
 #include <QObject>
@@ -25,13 +24,9 @@ namespace platform::filecopy {
 
 enum class CopyResult { Done, Cancelled, Failed };
 
-// Text for an errno value, short, in the user's words.
-QString errorReason(int err, const CopyTexts& texts);
-
 class CopyEngine {
 public:
-    // The messages come from texts (the program's, by default).
-    explicit CopyEngine(CopyUi& ui, CopyTexts texts = copyTexts());
+    explicit CopyEngine(CopyUi& ui);
 
     // Replaces write(2) for file data (tests inject failures with it).
     using WriteFn = std::function<ssize_t(int fd, const void* data, size_t size)>;
@@ -66,7 +61,7 @@ private:
                         bool& skip);
     Step commit(const QByteArray& tmp, const QByteArray& target, const QByteArray& name,
                 const QByteArray& dstDir, bool replace);
-    Step fail(const QString& message);
+    Step fail(CopyProblem::What what, const QByteArray& file, int error = 0);
     Step skipSpecial(const QByteArray& src);
     void reportSkipped();
     Step cancel();
@@ -76,7 +71,6 @@ private:
     ssize_t writeSome(int fd, const void* data, size_t size);
 
     CopyUi& ui_;
-    const CopyTexts texts_;
     WriteFn write_;
     size_t chunk_ = 1 << 20;
     bool replaceAll_ = false;

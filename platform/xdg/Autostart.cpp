@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/Autostart.h"
+#include "platform/xdg/Autostart.h"
 
 #include "platform/DataPaths.h"
 #include "platform/Files.h"

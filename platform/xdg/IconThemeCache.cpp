@@ -5,7 +5,7 @@
 // parses the whole index of each theme it visits (hicolor's alone is 55 kB),
 // which is most of the cost of asking for an icon no theme has.
 #include "platform/Desktop.h"
-#include "platform/linux/IconCacheIndex.h"
+#include "platform/xdg/IconCacheIndex.h"
 
 #include <QFileInfo>
 #include <QIcon>

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/FileCopy.h"
+#include "platform/xdg/FileCopy.h"
+
+#include "platform/xdg/RenameNoReplace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -114,35 +116,21 @@ std::vector<QByteArray> listDir(const QByteArray& path, int& err)
 
 } // namespace
 
-QString errorReason(int err, const CopyTexts& t)
-{
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT: return t.noSpace;
-    case EROFS: return t.readOnly;
-    case EACCES:
-    case EPERM: return t.denied;
-    case ENOENT: return t.gone;
-    case EIO: return t.ioError;
-    case ENAMETOOLONG: return t.nameTooLong;
-    case EINVAL: return t.notAccepted;
-    case EFBIG: return t.tooLarge;
-    default: break;
-    }
-    return t.otherError.arg(err);
-}
-
-CopyEngine::CopyEngine(CopyUi& ui, CopyTexts texts) : ui_(ui), texts_(std::move(texts)) {}
+CopyEngine::CopyEngine(CopyUi& ui) : ui_(ui) {}
 
 ssize_t CopyEngine::writeSome(int fd, const void* data, size_t size)
 {
     return write_ ? write_(fd, data, size) : ::write(fd, data, size);
 }
 
-CopyEngine::Step CopyEngine::fail(const QString& message)
+CopyEngine::Step CopyEngine::fail(CopyProblem::What what, const QByteArray& file, int error)
 {
     result_ = CopyResult::Failed;
-    ui_.showError(message);
+    CopyProblem problem;
+    problem.what = what;
+    problem.file = show(file);
+    problem.error = error;
+    ui_.showError(problem);
     return Step::Stop;
 }
 
@@ -166,16 +154,16 @@ void CopyEngine::reportSkipped()
 {
     if (skippedCount_ == 0)
         return;
+    CopyProblem problem;
     if (skippedCount_ == 1) {
-        ui_.showError(texts_.specialFile.arg(skipped_.first()));
-        return;
+        problem.what = CopyProblem::SpecialFile;
+        problem.file = skipped_.first();
+    } else {
+        problem.what = CopyProblem::SpecialFilesSkipped;
+        problem.files = skipped_;
+        problem.more = skippedCount_ - skipped_.size();
     }
-    QString message = texts_.specialFilesSkipped;
-    for (const QString& name : skipped_)
-        message += u'\n' + name;
-    if (skippedCount_ > skipped_.size())
-        message += u'\n' + texts_.andMore.arg(skippedCount_ - skipped_.size());
-    ui_.showError(message);
+    ui_.showError(problem);
 }
 
 bool CopyEngine::checkCancel()
@@ -229,7 +217,7 @@ CopyResult CopyEngine::run(const QStringList& sources, const QByteArray& dst)
 
     struct stat dst_st;
     if (::stat(dst.constData(), &dst_st) != 0 || !S_ISDIR(dst_st.st_mode)) {
-        fail(texts_.destinationMissing.arg(show(dst)));
+        fail(CopyProblem::DestinationMissing, dst);
         return result_;
     }
     ui_.progress(0, 0, QString());   // the clock for the progress dialog starts before a long scan
@@ -260,7 +248,7 @@ CopyEngine::Step CopyEngine::copyItem(const QByteArray& src, const QByteArray& d
 {
     struct stat st;
     if (::lstat(src.constData(), &st) != 0)
-        return fail(texts_.cannotRead.arg(show(src), errorReason(errno, texts_)));
+        return fail(CopyProblem::CannotRead, src, errno);
 
     // The same object on both sides: it is already where it should go.
     struct stat tst;
@@ -287,8 +275,7 @@ CopyEngine::Step CopyEngine::copyDir(const QByteArray& src, const struct stat& s
         const QByteArray into = canonical(dstDir);
         if (!from.isEmpty() && !into.isEmpty()
             && (from == "/" || into == from || into.startsWith(from + '/')))
-            return fail(texts_.intoItself
-                            .arg(show(name)));
+            return fail(CopyProblem::IntoItself, name);
     }
     if (onActivePath(st))
         return Step::Go;   // a bind mount looping back: its contents are being copied already
@@ -298,18 +285,17 @@ CopyEngine::Step CopyEngine::copyDir(const QByteArray& src, const struct stat& s
     struct stat tst;
     if (::lstat(target.constData(), &tst) == 0) {
         if (!S_ISDIR(tst.st_mode))
-            return fail(texts_.folderOverFile.arg(show(name)));
+            return fail(CopyProblem::FolderOverFile, name);
     } else {
         if (::mkdir(target.constData(), 0700) != 0)
-            return fail(texts_.cannotCreateFolder
-                            .arg(show(name), errorReason(errno, texts_)));
+            return fail(CopyProblem::CannotCreateFolder, name, errno);
         created = true;
     }
 
     int err = 0;
     const std::vector<QByteArray> names = listDir(src, err);
     if (err)
-        return fail(texts_.cannotReadFolder.arg(show(src), errorReason(err, texts_)));
+        return fail(CopyProblem::CannotReadFolder, src, err);
 
     active_.push_back({st.st_dev, st.st_ino});
     Step step = Step::Go;
@@ -358,7 +344,7 @@ CopyEngine::Step CopyEngine::commit(const QByteArray& tmp, const QByteArray& tar
         if (replace) {
             rc = ::rename(tmp.constData(), target.constData());
         } else {
-            rc = ::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+            rc = port::RenameNoReplace(tmp.constData(), target.constData());
             if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
                 // No exclusive rename here; the target was checked just before.
                 struct stat tst;
@@ -382,7 +368,7 @@ CopyEngine::Step CopyEngine::commit(const QByteArray& tmp, const QByteArray& tar
             continue;
         }
         ::unlink(tmp.constData());
-        return fail(texts_.cannotCopy.arg(show(name), errorReason(err, texts_)));
+        return fail(CopyProblem::CannotCopy, name, err);
     }
 }
 
@@ -396,7 +382,7 @@ CopyEngine::Step CopyEngine::settleExisting(const QByteArray& target, const QByt
     if (::lstat(target.constData(), &tst) != 0)
         return Step::Go;
     if (S_ISDIR(tst.st_mode))
-        return fail(texts_.fileOverFolder.arg(show(name)));
+        return fail(CopyProblem::FileOverFolder, name);
     if (decideReplace(name, dstDir, skip) == Step::Stop)
         return Step::Stop;
     replace = !skip;
@@ -420,12 +406,12 @@ CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& 
     // the look above must not hang the worker in open or read.
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (in < 0)
-        return fail(texts_.cannotRead.arg(show(src), errorReason(errno, texts_)));
+        return fail(CopyProblem::CannotRead, src, errno);
     struct stat ist;
     if (::fstat(in, &ist) != 0) {
         const int err = errno;
         ::close(in);
-        return fail(texts_.cannotRead.arg(show(src), errorReason(err, texts_)));
+        return fail(CopyProblem::CannotRead, src, err);
     }
     if (!S_ISREG(ist.st_mode)) {
         ::close(in);
@@ -438,7 +424,7 @@ CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& 
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        return fail(texts_.cannotCopy.arg(show(name), errorReason(err, texts_)));
+        return fail(CopyProblem::CannotCopy, name, err);
     }
 
     ui_.progress(done_, total_, show(name));
@@ -498,8 +484,8 @@ CopyEngine::Step CopyEngine::copyFile(const QByteArray& src, const struct stat& 
         if (stopped)
             return Step::Stop;
         if (readFailed)
-            return fail(texts_.cannotRead.arg(show(src), errorReason(err, texts_)));
-        return fail(texts_.cannotCopy.arg(show(name), errorReason(err, texts_)));
+            return fail(CopyProblem::CannotRead, src, err);
+        return fail(CopyProblem::CannotCopy, name, err);
     }
     return commit(tmp, target, name, dstDir, replace);
 }
@@ -517,8 +503,7 @@ CopyEngine::Step CopyEngine::copyLink(const QByteArray& src, const struct stat& 
     QByteArray linkTo(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
     const ssize_t len = ::readlink(src.constData(), linkTo.data(), size_t(linkTo.size()));
     if (len < 0 || len >= linkTo.size())
-        return fail(texts_.cannotReadLink
-                        .arg(show(src), errorReason(len < 0 ? errno : ENAMETOOLONG, texts_)));
+        return fail(CopyProblem::CannotReadLink, src, len < 0 ? errno : ENAMETOOLONG);
     linkTo.truncate(len);
 
     const QByteArray prefix = join(dstDir, tempName(name));
@@ -528,7 +513,7 @@ CopyEngine::Step CopyEngine::copyLink(const QByteArray& src, const struct stat& 
         if (::symlink(linkTo.constData(), tmp.constData()) == 0)
             break;
         if (errno != EEXIST || attempt > 100)
-            return fail(texts_.cannotCopyLink.arg(show(name), errorReason(errno, texts_)));
+            return fail(CopyProblem::CannotCopyLink, name, errno);
     }
     keepTimes(tmp, st, AT_SYMLINK_NOFOLLOW);
     return commit(tmp, target, name, dstDir, replace);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/ShellImpl.h"
+#include "platform/xdg/ShellImpl.h"
 
 #include "platform/Drives.h"
-#include "platform/linux/FileCopy.h"
+#include "platform/xdg/FileCopy.h"
 #include "platform/common/FileCopyDialogs.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,12 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Opening drives in the file manager (D-Bus, then the default handler) and
+# the copy queue. The port adds its port::RenameNoReplace to platform_shell.
+dorvane_platform_piece(shell
+  SOURCES
+    ${DORVANE_PLATFORM_API}/Shell.h
+    ${CMAKE_CURRENT_LIST_DIR}/ShellImpl.h
+    ${CMAKE_CURRENT_LIST_DIR}/ShellImpl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileCopy.h
+    ${CMAKE_CURRENT_LIST_DIR}/FileCopy.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RenameNoReplace.h
+  LIBS platform_common Qt6::DBus)
