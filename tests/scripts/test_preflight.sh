@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/test.sh on a machine without /proc, or with a read-only /tmp,
 # stops at once with one line naming the cause (in a private mount
-# namespace, so nothing else sees the change; needs root).
+# namespace, so nothing else sees the change; needs root). /tmp is made
+# read-only in place, as the checkout itself may be under it.
 set -u
 src=${DORVANE_SOURCE_DIR:?}
 [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null 2>&1 || { echo "SKIP: needs root and unshare"; exit 77; }
@@ -18,7 +19,7 @@ while IFS='|' read -r case setup expect; do
     fi
 done <<CASES
 no /proc|mount -t tmpfs none /proc|/proc is not mounted
-read-only /tmp|mount -t tmpfs -o ro none /tmp|/tmp is not writable
+read-only /tmp|mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp|/tmp is not writable
 read-only TMPDIR|mount -t tmpfs -o ro none $ro && export TMPDIR=$ro|$ro is not writable
 CASES
 rmdir "$ro"
