@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // main() of the bench binaries that need a QApplication: headless, with the
 // private folders the benchmarks may write to, then Google Benchmark.
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -8,25 +10,11 @@
 
 int main(int argc, char** argv)
 {
-    // Set before QApplication; an explicit QT_QPA_PLATFORM is kept so the
-    // passes can also be timed on a real display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Nothing a pass saves may land in the user's settings.
+    bench::HeadlessByDefault();   // before QApplication
     QTemporaryDir home;
-    if (home.isValid()) {
-        QDir(home.path()).mkpath(QStringLiteral("config"));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/run")));
-    }
+    if (home.isValid())
+        bench::UsePrivateFolders(home.path());
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kiblor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // CPU time (every thread: the query worker's share counts) and heap
 // allocations per pass, and the private dirty memory before and after the
 // loop.
+#include "bench/BenchSupport.h"
 #include "AllocCount.h"
 #include "main/Principal.h"
 #include "platform/Drives.h"
@@ -28,48 +29,6 @@ constexpr int kDrives = 6;
 QString g_base;
 QString g_skip;
 
-bool WriteFile(const char* path, const char* text)
-{
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const ssize_t n = ::write(fd, text, strlen(text));
-    ::close(fd);
-    return n == ssize_t(strlen(text));
-}
-
-// Before any thread exists, so the query worker sees the same mounts.
-bool MakeMounts(const QString& base)
-{
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWNS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            g_skip = QStringLiteral("no private mount namespace here");
-            return false;
-        }
-        char map[64];
-        std::snprintf(map, sizeof map, "0 %u 1", unsigned(uid));
-        WriteFile("/proc/self/setgroups", "deny");
-        if (!WriteFile("/proc/self/uid_map", map))
-            return false;
-        std::snprintf(map, sizeof map, "0 %u 1", unsigned(gid));
-        WriteFile("/proc/self/gid_map", map);
-    }
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        g_skip = QStringLiteral("cannot make the mounts private");
-        return false;
-    }
-    for (int i = 0; i < kDrives; ++i) {
-        const QString dir = base + QStringLiteral("/drive%1").arg(i);
-        QDir().mkpath(dir);
-        if (mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64m") != 0) {
-            g_skip = QStringLiteral("tmpfs mount refused");
-            return false;
-        }
-    }
-    return true;
-}
 
 double ProcessCpuSeconds()
 {
@@ -212,27 +171,16 @@ BENCHMARK(BM_StatusPass_NoDeviceChange)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::HeadlessByDefault();
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
     g_base = home.path() + QStringLiteral("/mounts");
-    MakeMounts(g_base);
-    QDir(home.path()).mkpath(QStringLiteral("config"));
-    QDir(home.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/run")));
+    bench::MakeTmpfsDrives(g_base, kDrives, [](int) { return 64; }, &g_skip);
+    bench::UsePrivateFolders(home.path());
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kiblor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (int i = 0; i < kDrives; ++i)
-        umount2(QFile::encodeName(g_base + QStringLiteral("/drive%1").arg(i)).constData(), MNT_DETACH);
-    return 0;
+    const int rc = bench::RunBenchmarks(argc, argv);
+    bench::UnmountDrives(g_base, kDrives);
+    return rc;
 }

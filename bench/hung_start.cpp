@@ -5,6 +5,7 @@
 // shares (23: every letter from D to Z). Wall time, one start per
 // iteration, each with a drive layer of its own; the hung queries are let
 // go outside the timed part.
+#include "bench/BenchSupport.h"
 #include "main/Principal.h"
 #include "platform/Drives.h"
 #include "platform/linux/DrivesLinux.h"
@@ -93,8 +94,7 @@ BENCHMARK(BM_StartWithHungShares)->Arg(0)->Arg(1)->Arg(23)->Iterations(5)->UseRe
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::HeadlessByDefault();
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
@@ -111,10 +111,5 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kiblor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // a bucket chain that loops on itself, and a folder list as long as the
 // file, each entry a name with no NUL. The check must answer "maybe" at a
 // cost that does not grow with the file.
+#include "bench/BenchSupport.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -72,8 +73,7 @@ BENCHMARK(BM_IconCheck_64MB_EndlessFolderList)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::HeadlessByDefault();
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
@@ -84,10 +84,5 @@ int main(int argc, char** argv)
     QIcon::setFallbackSearchPaths({});
     QIcon::setThemeName(QStringLiteral("hicolor"));
     QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }
