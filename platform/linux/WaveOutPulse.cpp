@@ -97,7 +97,10 @@ constexpr auto FirstAnswer = std::chrono::milliseconds(300);
 // may be there a moment before it listens), else now and then for a network
 // server or a socket left behind.
 constexpr int RetrySoonMs = 250;
-constexpr int RetryLaterMs = 5000;
+constexpr int RetryLaterMs = 2000;
+// Connected but no default output known yet: asked again now and then, in
+// case the event that would say it came before the server could answer.
+constexpr int RequeryMs = 1000;
 constexpr int RetryNoWatchMs = 1000;
 constexpr long long NewsLastsMs = 3000;
 
@@ -146,6 +149,8 @@ public:
         dropContext();
         if (m_retry)
             m_api->time_free(m_retry);
+        if (m_requery)
+            m_api->time_free(m_requery);
         if (m_watchIo)
             m_api->io_free(m_watchIo);
         m_pa.pa_threaded_mainloop_free(m_loop);
@@ -292,6 +297,26 @@ private:
         m_retryPending = true;
     }
 
+    void requeryLater()
+    {
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        const long long us = tv.tv_usec + RequeryMs * 1000LL;
+        tv.tv_sec += time_t(us / 1000000);
+        tv.tv_usec = suseconds_t(us % 1000000);
+        if (m_requery)
+            m_api->time_restart(m_requery, &tv);
+        else
+            m_requery = m_api->time_new(m_api, &tv, onRequery, this);
+    }
+
+    static void onRequery(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
+    {
+        auto* me = static_cast<PulseWaveOut*>(self);
+        if (me->m_ctx && me->m_pa.pa_context_get_state(me->m_ctx) == PA_CONTEXT_READY)
+            me->refresh();
+    }
+
     void refresh()
     {
         if (pa_operation* op = m_pa.pa_context_get_server_info(m_ctx, onServer, this))
@@ -330,6 +355,7 @@ private:
         const char* name = info ? info->default_sink_name : nullptr;
         if (!name || !*name) {
             me->publish(false);   // no output yet: a sink that appears sends an event
+            me->requeryLater();
             return;
         }
         if (pa_operation* op = me->m_pa.pa_context_get_sink_info_by_name(c, name, onSink, self))
@@ -339,9 +365,10 @@ private:
     static void onSink(pa_context*, const pa_sink_info* info, int eol, void* self)
     {
         auto* me = static_cast<PulseWaveOut*>(self);
-        if (eol < 0)
+        if (eol < 0) {
             me->publish(false);   // the named default is not there (yet)
-        else if (info)
+            me->requeryLater();
+        } else if (info)
             me->publish(true, info->index, &info->volume, &info->channel_map);
     }
 
@@ -370,6 +397,7 @@ private:
     pa_mainloop_api* m_api = nullptr;
     pa_context* m_ctx = nullptr;
     pa_time_event* m_retry = nullptr;
+    pa_time_event* m_requery = nullptr;
     pa_io_event* m_watchIo = nullptr;
     bool m_retryPending = false;
     long long m_newsAt = -NewsLastsMs;
