@@ -11,7 +11,7 @@
 set -eu
 build_pkgs="cmake g++ make pkg-config file dpkg-dev qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins libgl-dev libblkid-dev libasound2-dev libpulse-dev libxcb1-dev fonts-dejavu-core"
 run_pkgs="xvfb imagemagick x11-utils"
-test_pkgs="xvfb abigail-tools xauth x11-utils fluxbox xfwm4 openbox mutter kwin-x11 marco mate-settings-daemon-common metacity icewm wmctrl weston qt6-wayland xdotool dbus-daemon at-spi2-core python3-pyatspi fuse3 libfuse3-dev e2fsprogs pulseaudio pulseaudio-utils libasound2-plugins alsa-utils desktop-file-utils libglib2.0-bin appstream util-linux dbus qt6-translations-l10n build-essential debhelper lintian man-db gtk-update-icon-cache"
+test_pkgs="xvfb abigail-tools xauth x11-utils fluxbox xfwm4 openbox mutter kwin-x11 kwin-style-breeze marco mate-settings-daemon-common metacity icewm wmctrl weston qt6-wayland xdotool dbus-daemon at-spi2-core python3-pyatspi fuse3 libfuse3-dev e2fsprogs pulseaudio pulseaudio-utils libasound2-plugins alsa-utils desktop-file-utils libglib2.0-bin appstream util-linux dbus qt6-translations-l10n build-essential debhelper lintian man-db gtk-update-icon-cache"
 bench_pkgs="libbenchmark-dev xvfb x11-utils imagemagick util-linux"
 fresh_root_pkgs="mmdebstrap git ca-certificates util-linux"
 deb_pkgs="build-essential debhelper lintian mmdebstrap man-db util-linux"

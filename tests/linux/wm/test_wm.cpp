@@ -689,8 +689,9 @@ private slots:
         Program p(ShowMemory | ShowBattery, at, false);
         const xcb_window_t w = p.window(x);
         QVERIFY(w);
+        // The frame's extents may come a moment after the map.
+        QTRY_VERIFY_WITH_TIMEOUT(x.frame(w).top() > 4, 10000);
         const QMargins frame = x.frame(w);
-        QVERIFY(frame.top() > 4);
         // Some managers (openbox) report a drag only once it ends: a drag
         // then tells nothing from the manager's answer to a placement, so
         // it waits until that answer is in.
