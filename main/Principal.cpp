@@ -223,6 +223,12 @@ bool TPrinc::event(QEvent* e)
 {
     const bool r = QWidget::event(e);
     placementEvent(e);
+    // Some managers maximise whatever the size hints say: the size is the
+    // layout's, so the state is handed back at once.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        });
     return r;
 }
 
