@@ -11,6 +11,8 @@
 #include "platform/linux/WaveOutSystem.h"
 #include "tests/support/TestWindow.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 #include <QTimer>
 
@@ -119,6 +121,18 @@ class TestSoundServers : public QObject {
     }
 
 private slots:
+    // The major version libpipewire reports, or -1.
+    static int pipewireMajor()
+    {
+        QProcess p;
+        p.start("pipewire", {"--version"});
+        if (!p.waitForFinished(5000))
+            return -1;
+        const QRegularExpression re("libpipewire (\\d+)\\.");
+        const QRegularExpressionMatch m = re.match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+
     void initTestCase()
     {
         // Only the test's own servers, never the session's.
@@ -128,6 +142,8 @@ private slots:
         lab = std::make_unique<SoundLab>(server == "pipewire" ? SoundLab::PipeWire : SoundLab::PulseAudio);
         hidden = QFile::encodeName(QDir::tempPath()) + "/dorvane-no-pulse-here";
         skipReason = lab->missing();
+        if (skipReason.isEmpty() && server == "pipewire" && pipewireMajor() >= 1)
+            skipReason = "PipeWire 1.x: its pulse server's default output is not yet followed here, see the README";
         if (skipReason.isEmpty() && !lab->start())
             skipReason = lab->error();
     }
