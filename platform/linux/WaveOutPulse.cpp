@@ -283,32 +283,27 @@ private:
         retry(m_watchIo ? (news ? RetrySoonMs : RetryLaterMs) : RetryNoWatchMs);
     }
 
-    void retry(int ms)
+    // Arms a one-shot timer of the loop, made at its first use.
+    void arm(pa_time_event*& event, int ms, pa_time_event_cb_t callback)
     {
         timeval tv{};
         gettimeofday(&tv, nullptr);
         const long long us = tv.tv_usec + ms * 1000LL;
         tv.tv_sec += time_t(us / 1000000);
         tv.tv_usec = suseconds_t(us % 1000000);
-        if (m_retry)
-            m_api->time_restart(m_retry, &tv);
+        if (event)
+            m_api->time_restart(event, &tv);
         else
-            m_retry = m_api->time_new(m_api, &tv, onRetry, this);
+            event = m_api->time_new(m_api, &tv, callback, this);
+    }
+
+    void retry(int ms)
+    {
+        arm(m_retry, ms, onRetry);
         m_retryPending = true;
     }
 
-    void requeryLater()
-    {
-        timeval tv{};
-        gettimeofday(&tv, nullptr);
-        const long long us = tv.tv_usec + RequeryMs * 1000LL;
-        tv.tv_sec += time_t(us / 1000000);
-        tv.tv_usec = suseconds_t(us % 1000000);
-        if (m_requery)
-            m_api->time_restart(m_requery, &tv);
-        else
-            m_requery = m_api->time_new(m_api, &tv, onRequery, this);
-    }
+    void requeryLater() { arm(m_requery, RequeryMs, onRequery); }
 
     static void onRequery(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
     {
