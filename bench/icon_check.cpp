@@ -5,7 +5,7 @@
 // file, each entry a name with no NUL. The check must answer "maybe" at a
 // cost that does not grow with the file.
 #include "bench/BenchSupport.h"
-#include "platform/Desktop.h"
+#include "platform/xdg/DesktopX11.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,7 +52,7 @@ void IconCheck(benchmark::State& state, bool loopingChain)
     }
     bool maybe = false;
     for (auto _ : state)
-        maybe = platform::IconThemeCheck().MayHave(QStringLiteral("drive-optical"));
+        maybe = platform::XdgIconThemeCheck().MayHave(QStringLiteral("drive-optical"));
     if (!maybe)
         state.SkipWithError("the check said no");
 }

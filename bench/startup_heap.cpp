@@ -45,7 +45,7 @@ void Settle(int ms)
 int main(int argc, char** argv)
 {
     Step("start");
-    platform::PrepareGuiPlatform();
+    platform::desktop().PrepareGuiPlatform();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kiblor"));
     Step("QApplication");

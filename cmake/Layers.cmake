@@ -21,4 +21,16 @@ if(NOT DORVANE_SANITIZE)
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer-linkcheck)
     add_dependencies(dorvane dorvane_${_layer}_linkcheck)
   endforeach()
+  # The platform layer links one way: each piece (the floor, platform_base,
+  # the store, the port's pieces) with only what it declares below it, so a
+  # piece that calls the seam or a piece beside it fails the build too.
+  get_property(_platform_pieces GLOBAL PROPERTY DORVANE_PLATFORM_PIECES)
+  foreach(_piece IN LISTS _platform_pieces)
+    add_library(${_piece}_linkcheck SHARED ${CMAKE_SOURCE_DIR}/cmake/LayerLink.cpp)
+    target_link_libraries(${_piece}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_piece}>")
+    target_link_options(${_piece}_linkcheck PRIVATE LINKER:--no-undefined)
+    set_target_properties(${_piece}_linkcheck PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer-linkcheck)
+    add_dependencies(dorvane ${_piece}_linkcheck)
+  endforeach()
 endif()

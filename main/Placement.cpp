@@ -155,7 +155,7 @@ void TPrinc::keepFramePlace()
     // gave no estimate, or a wrong one) moves the frame's corner off the
     // place asked: put the window there again, unless the manager or the
     // user has put it elsewhere meanwhile.
-    if (!isVisible() || !platform::CanPlaceWindows())
+    if (!isVisible() || !platform::desktop().CanPlaceWindows())
         return;
     const QMargins m = platformFrame();
     if (QPoint(m.left(), m.top()) == m_frameAsked || geometry().topLeft() != m_clientAsked)
@@ -175,16 +175,16 @@ void TPrinc::placementShown()
 
 void TPrinc::placementEvent(QEvent* e)
 {
-    if (e->type() == platform::WindowFrameChangeEvent()) {
+    if (e->type() == platform::desktop().WindowFrameChangeEvent()) {
         keepFramePlace();
         return;
     }
-    if (e->type() == QEvent::Move && isVisible() && platform::CanPlaceWindows() && geometry().topLeft() != m_clientAsked) {
+    if (e->type() == QEvent::Move && isVisible() && platform::desktop().CanPlaceWindows() && geometry().topLeft() != m_clientAsked) {
         // Moved by the user (a button held on the frame, or well after
         // our own placement): that is the place now. Else it is the
         // manager's answer to our placement (a clamp to the screen, say),
         // and the place stays the one asked.
-        if (!Hidden && (m_settle.hasExpired() || platform::PointerButtonDown())) {
+        if (!Hidden && (m_settle.hasExpired() || platform::desktop().PointerButtonDown())) {
             const QMargins m = platformFrame();
             m_frameAsked = QPoint(m.left(), m.top());
             m_clientAsked = geometry().topLeft();
@@ -249,7 +249,7 @@ void TPrinc::Timer2Timer()
         g->OnMouseMove() = [this](TDefautJaugeRix*, Qt::MouseButtons, int, int) { FormMouseMove(); };
     // Where the window system keeps the place to itself, the place loaded
     // stays the one saved.
-    if (!platform::CanPlaceWindows())
+    if (!platform::desktop().CanPlaceWindows())
         return;
     m_shrunk = zone >= 0 && zone <= 3;
     placeAt(hidden);
@@ -290,7 +290,7 @@ void TPrinc::watchStrip()
 
 void TPrinc::ShowAtEdge(bool arm)
 {
-    if (platform::CanPlaceWindows()) {
+    if (platform::desktop().CanPlaceWindows()) {
         m_shrunk = false;
         placeAt(ShownPosition(Settings.HidingZone, platform::PrimaryScreenSize(), QPoint(Left(), Top()),
                               QSize(Width(), Height())));

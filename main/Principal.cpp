@@ -56,7 +56,7 @@ QFont SmallFont()
 TPrinc::TPrinc(QWidget* owner)
     // A close box asked for would bring Qt's decorations back.
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint
-                         | (platform::DrawsOwnCaption() ? Qt::FramelessWindowHint
+                         | (platform::desktop().DrawsOwnCaption() ? Qt::FramelessWindowHint
                                          : Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint))
 {
     setObjectName(QStringLiteral("Princ"));
@@ -64,7 +64,7 @@ TPrinc::TPrinc(QWidget* owner)
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
-    if (platform::DrawsOwnCaption())
+    if (platform::desktop().DrawsOwnCaption())
         m_caption = new TCaption(this);
     placeAt(QPoint(894, 748));
     SetClientWidth(104);
@@ -92,8 +92,8 @@ TPrinc::~TPrinc()
 void TPrinc::FormCreate()
 {
     setWindowTitle(QString::fromLatin1(ProductCaption));
-    platform::SetNoTaskbarEntry(this);
-    platform::SetFixedOnEveryDesktop(this);
+    platform::desktop().SetNoTaskbarEntry(this);
+    platform::desktop().SetFixedOnEveryDesktop(this);
     GaugeList.clear();
     VolumeList.clear();
     VolumeRows.clear();
@@ -107,7 +107,7 @@ void TPrinc::FormCreate()
     }
     setAcceptDrops(true);
     if (!m_deviceMonitor) {
-        m_deviceMonitor = platform::CreateDeviceMonitor(this);
+        m_deviceMonitor = platform::deviceMonitors().Create(this);
         if (m_deviceMonitor)
             connect(m_deviceMonitor, &platform::DeviceMonitor::deviceChanged, this, [this] { HandleDeviceChange(); });
     }
@@ -133,7 +133,7 @@ void TPrinc::FormDestroy()
     // Saved: a new start may go ahead, even if freeing the gauges waits on
     // a share that stopped answering.
     if (this == Princ)
-        platform::ReleaseSingleInstances();
+        platform::desktop().ReleaseSingleInstances();
     ClearGaugeSet();
 }
 
@@ -146,9 +146,9 @@ void TPrinc::LoadDriveIcons()
     ImageList1.Add(BatteryIcon(ratio));
     // The theme's where it reads on the window's background, else ours.
     const QColor background = palette().color(backgroundRole());
-    const platform::IconThemeCheck theme;
+    const std::unique_ptr<platform::IconThemeCheck> theme = platform::desktop().NewIconThemeCheck();
     for (int i = 1; i <= 5; ++i)
-        ImageList1.Add(DriveIcon(i, ratio, background, theme).Pixmap);
+        ImageList1.Add(DriveIcon(i, ratio, background, *theme).Pixmap);
     ImageList2.Clear();
     for (int i = 0; i < ShadingTextureCount; ++i)
         ImageList2.Add(ShadingTexture(i, ratio));
@@ -191,14 +191,14 @@ void TPrinc::SetFormStyleOnTop(bool onTop)
     const QPoint where(Left(), Top());
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);   // recreates the native window
     placeAt(where);
-    platform::SetNoTaskbarEntry(this);
+    platform::desktop().SetNoTaskbarEntry(this);
     if (wasVisible)
         show();
 }
 
 QMargins TPrinc::platformFrame() const
 {
-    return platform::WindowFrame(this);
+    return platform::desktop().WindowFrame(this);
 }
 
 int TPrinc::clientTop() const
@@ -688,6 +688,6 @@ void TPrinc::Timer1s()
     // back once, not at every pass.
     if (!m_heapReleased || m_rebuilds != rebuilds) {
         m_heapReleased = true;
-        platform::ReleaseFreeHeap();
+        platform::systemInfo().ReleaseFreeHeap();
     }
 }

@@ -36,7 +36,7 @@ QIcon BundledIcon()
 QIcon ThemedIcon()
 {
     const QString name = QStringLiteral("dorvane");
-    if (platform::IconThemeCheck().MayHave(name)) {
+    if (platform::desktop().NewIconThemeCheck()->MayHave(name)) {
         QIcon themed = QIcon::fromTheme(name);
         if (!themed.isNull() && !themed.availableSizes().isEmpty())
             return themed;
@@ -67,8 +67,8 @@ int main(int argc, char** argv)
     // Before any file of the user's is read: a termination at any point of
     // the start ends the program on its own terms.
     platform::CatchTerminationSignals();
-    platform::PrepareGuiPlatform();
-    if (!platform::AcquireSingleInstance(QStringLiteral("My Application")))
+    platform::desktop().PrepareGuiPlatform();
+    if (!platform::desktop().AcquireSingleInstance(QStringLiteral("My Application")))
         return 0;
 
     // No command line is read: Qt gets the program's name only, so that
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         // the main window (often on top) and out of the taskbar.
         ConfigurationMaker = [] {
             auto* c = new TConfiguration(Princ, Princ);
-            platform::SetNoTaskbarEntry(c);
+            platform::desktop().SetNoTaskbarEntry(c);
             return c;
         };
         if (platform::TerminationRequested()) {
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         Princ->FormDestroy();       // done already when the window was closed
     if (Princ && Princ->ExitSaveFailed)
         rc = 1;
-    platform::ReleaseSingleInstances();
+    platform::desktop().ReleaseSingleInstances();
     delete Configuration;
     Configuration = nullptr;
     delete Princ;

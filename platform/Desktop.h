@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Desktop services: single instance, screen metrics, tool-window hints,
-// the standard error box, termination signals, paths.
+// the standard error box, termination signals.
 #include <QEvent>
 #include <QMargins>
 #include <QSize>
@@ -13,64 +13,72 @@ class QWidget;
 
 namespace platform {
 
-// Call before QApplication exists: on a Wayland session picks the X11
-// platform (XWayland) unless the user set QT_QPA_PLATFORM.
-void PrepareGuiPlatform();
-// True where the system's own decorations cannot give a tool window with a
-// close box only (natively on Wayland): the window then draws its caption.
-bool DrawsOwnCaption();
-
-// Named per-user lock, held for the life of the process. False when
-// another process holds it.
-bool AcquireSingleInstance(const QString& name);
-// Gives up every lock taken above, once the program is done with its files.
-void ReleaseSingleInstances();
-
-QSize PrimaryScreenSize();      // size of the primary monitor
-QSize VirtualDesktopSize();     // size of the virtual screen over all monitors
-
-// Marks a top-level window so that it shows no taskbar or pager entry.
-// Safe to call before the window is shown (creates the native window).
-void SetNoTaskbarEntry(QWidget* window);
-
-// Tells the window manager that a top-level window keeps the size it is
-// given (no resize, minimise or maximise; a close box only) and stands on
-// every workspace. Its size hints come from the widget's fixed size.
-void SetFixedOnEveryDesktop(QWidget* window);
-
-// The frame the window manager draws around a top-level window (caption
-// included): left, top, right, bottom. Before the window is mapped, the
-// manager's estimate where it gives one. None without a window manager,
-// and none where what the manager reports cannot be a frame.
-QMargins WindowFrame(const QWidget* window);
-// Sent to a top-level window whose frame the manager changed, which it may
-// do well after the window was mapped, without moving the window.
-QEvent::Type WindowFrameChangeEvent();
-
-// Whether a pointer button is held anywhere on the screen, as while the
-// user drags a window by its frame (which the program's windows never see).
-bool PointerButtonDown();
-
-// Whether the window system lets a program place its windows and tells it
-// where they stand (not so natively on Wayland).
-bool CanPlaceWindows();
+// The window system's services, one implementation per port; tests put a
+// fake behind desktop() with setDesktop().
 
 // Whether the icon theme (or what it inherits) may hold an icon of that
 // name, asked before QIcon::fromTheme: false only when the themes' own
 // caches show that no icon, themed or loose, answers to it, so that the
-// icon loader need not be started for it.
+// icon loader need not be started for it. A snapshot of the caches.
 class IconThemeCheck {
 public:
-    IconThemeCheck();
-    ~IconThemeCheck();
-    IconThemeCheck(const IconThemeCheck&) = delete;
-    IconThemeCheck& operator=(const IconThemeCheck&) = delete;
-    bool MayHave(const QString& name) const;
-
-private:
-    struct Data;
-    std::unique_ptr<Data> d;
+    virtual ~IconThemeCheck() = default;
+    virtual bool MayHave(const QString& name) const = 0;
 };
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Call before QApplication exists: on a Wayland session picks the X11
+    // platform (XWayland) unless the user set QT_QPA_PLATFORM.
+    virtual void PrepareGuiPlatform() = 0;
+    // True where the system's own decorations cannot give a tool window with
+    // a close box only (natively on Wayland): the window then draws its
+    // caption.
+    virtual bool DrawsOwnCaption() = 0;
+
+    // Named per-user lock, held for the life of the process. False when
+    // another process holds it.
+    virtual bool AcquireSingleInstance(const QString& name) = 0;
+    // Gives up every lock taken above, once the program is done with its files.
+    virtual void ReleaseSingleInstances() = 0;
+
+    // Marks a top-level window so that it shows no taskbar or pager entry.
+    // Safe to call before the window is shown (creates the native window).
+    virtual void SetNoTaskbarEntry(QWidget* window) = 0;
+    // Tells the window manager that a top-level window keeps the size it is
+    // given (no resize, minimise or maximise; a close box only) and stands on
+    // every workspace. Its size hints come from the widget's fixed size.
+    virtual void SetFixedOnEveryDesktop(QWidget* window) = 0;
+
+    // The frame the window manager draws around a top-level window (caption
+    // included): left, top, right, bottom. Before the window is mapped, the
+    // manager's estimate where it gives one. None without a window manager,
+    // and none where what the manager reports cannot be a frame.
+    virtual QMargins WindowFrame(const QWidget* window) = 0;
+    // Sent to a top-level window whose frame the manager changed, which it
+    // may do well after the window was mapped, without moving the window.
+    virtual QEvent::Type WindowFrameChangeEvent() = 0;
+
+    // Whether a pointer button is held anywhere on the screen, as while the
+    // user drags a window by its frame (which the program's windows never see).
+    virtual bool PointerButtonDown() = 0;
+    // Whether the window system lets a program place its windows and tells
+    // it where they stand (not so natively on Wayland).
+    virtual bool CanPlaceWindows() = 0;
+
+    // The icon theme's caches as they stand now.
+    virtual std::unique_ptr<IconThemeCheck> NewIconThemeCheck() = 0;
+};
+
+Desktop& desktop();
+void setDesktop(Desktop* fake);     // nullptr restores the system's
+
+// The rest needs only Qt and POSIX and is the same on every port.
+
+QSize PrimaryScreenSize();      // size of the primary monitor
+QSize VirtualDesktopSize();     // size of the virtual screen over all monitors
 
 // The application's standard error box (modal message with the text).
 void ShowErrorBox(const QString& text);
@@ -103,7 +111,5 @@ void NoteExitSave(bool saved);
 // that are up are closed, the error box's text going to stderr, and
 // ShowErrorBox writes to stderr from now on.
 void EndErrorBoxes();
-
-QString ExecutablePath();       // absolute path of the running executable
 
 } // namespace platform

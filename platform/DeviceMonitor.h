@@ -17,7 +17,15 @@ signals:
     void deviceChanged();
 };
 
-// The system's monitor; owned by parent.
-DeviceMonitor* CreateDeviceMonitor(QObject* parent);
+// Makes the monitors: one per window that follows the drives.
+class DeviceMonitors {
+public:
+    virtual ~DeviceMonitors() = default;
+    // A new monitor, owned by parent.
+    virtual DeviceMonitor* Create(QObject* parent) = 0;
+};
+
+DeviceMonitors& deviceMonitors();
+void setDeviceMonitors(DeviceMonitors* fake);   // nullptr restores the system's
 
 } // namespace platform

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a port supplies: the system's implementation of each interface.
-// Each port defines these once, in its Port.cpp (with CreateDeviceMonitor);
-// platform/common/Seam.cpp hands them out (or the fake a test set) through
-// drives(), shell(), ...
+// What a port supplies: the system's implementation of each service. Each
+// port defines these once, in its Port.cpp; platform/common/Seam.cpp hands
+// them out (or the fake a test set) through drives(), shell(), ... Port.cpp
+// sits at the top of the platform layer: it gives each piece what it needs
+// (another service, a store) when it builds it.
 #include <memory>
-#include <thread>
 
 namespace platform {
+class DataPaths;
+class Desktop;
+class DeviceMonitors;
 class Drives;
 class PerfDataSource;
 class Shell;
@@ -22,10 +25,14 @@ std::unique_ptr<SystemInfo> makeSystemInfo();
 std::unique_ptr<PerfDataSource> makePerfDataSource();
 std::unique_ptr<WaveOut> makeWaveOut();
 std::unique_ptr<Shell> makeShell();
+std::unique_ptr<Desktop> makeDesktop();
+std::unique_ptr<DataPaths> makeDataPaths();
+std::unique_ptr<DeviceMonitors> makeDeviceMonitors();
 
-// Keeps a worker thread on the processor its caller runs on, where the
-// system allows it; `held` is the processor it was last held to (-1: none).
-// A port may do nothing.
-void HoldToCallersProcessor(std::thread::native_handle_type thread, int& held);
+// What Port.cpp hands a piece that uses another service: these ask the seam
+// at each call, so the piece follows a fake set or taken away after it was
+// built.
+Drives& seamDrives();
+DataPaths& seamDataPaths();
 
 } // namespace platform::port

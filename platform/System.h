@@ -31,13 +31,13 @@ public:
     virtual ~SystemInfo() = default;
     virtual bool GlobalMemoryStatusEx(MEMORYSTATUSEX* status) = 0;
     virtual bool GetSystemPowerStatus(SYSTEM_POWER_STATUS* status) = 0;
+    // Gives the pages of freed heap memory back to the system, after a burst
+    // of temporaries (start-up, a rebuild of the gauge set). A port may do
+    // nothing.
+    virtual void ReleaseFreeHeap() {}
 };
 
 SystemInfo& systemInfo();
-
-// Gives the pages of freed heap memory back to the system, after a burst of
-// temporaries (start-up, a rebuild of the gauge set).
-void ReleaseFreeHeap();
 void setSystemInfo(SystemInfo* fake);   // nullptr restores the system's
 
 } // namespace platform

@@ -41,10 +41,10 @@ QString existing(const QString& path)
 TLanguageSearch SystemLanguageSearch()
 {
     TLanguageSearch s;
-    s.besideExecutable = LanguageFileName(platform::ExecutablePath());
-    s.userFile = platform::UserConfigFolder() + u'/' + kGeneric;
-    s.dataFolders = platform::DataFolders();
-    s.languages = platform::MessageLanguages();
+    s.besideExecutable = LanguageFileName(platform::dataPaths().ExecutablePath());
+    s.userFile = platform::dataPaths().UserConfigFolder() + u'/' + kGeneric;
+    s.dataFolders = platform::dataPaths().DataFolders();
+    s.languages = platform::dataPaths().MessageLanguages();
     return s;
 }
 

@@ -2,6 +2,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
 #include "settings/StoreMessages.h"
+#include "platform/DataPaths.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 
@@ -146,7 +147,7 @@ void SaveToStore(TStoredWindow& w, bool known)
     if (Settings.AutoLaunch) {
         // The running executable itself: a path made from the current
         // folder would point at nothing once started from elsewhere.
-        run.WriteString(RunValue, platform::ExecutablePath());
+        run.WriteString(RunValue, platform::dataPaths().ExecutablePath());
     } else {
         run.DeleteValue(RunValue);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/common/DrivesQuery.h"
 
-#include "platform/Port.h"
+#include "platform/SystemCalls.h"
 
 #include <system_error>
 #include <thread>

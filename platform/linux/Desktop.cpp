@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Desktop.h"
+#include "platform/linux/DesktopLinux.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include "platform/xdg/DesktopX11.h"
+
 #include <QGuiApplication>
 
 namespace platform {
 
-void PrepareGuiPlatform()
+LinuxDesktop::LinuxDesktop(DataPaths& paths) : locks_(paths) {}
+
+void LinuxDesktop::PrepareGuiPlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return;
@@ -16,22 +18,29 @@ void PrepareGuiPlatform()
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
 }
 
-bool DrawsOwnCaption()
+bool LinuxDesktop::DrawsOwnCaption()
 {
     // Qt's Wayland decorations always bring minimise, maximise and resizing.
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-bool CanPlaceWindows()
+bool LinuxDesktop::CanPlaceWindows()
 {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-QString ExecutablePath()
+bool LinuxDesktop::AcquireSingleInstance(const QString& name) { return locks_.Acquire(name); }
+void LinuxDesktop::ReleaseSingleInstances() { locks_.ReleaseAll(); }
+
+void LinuxDesktop::SetNoTaskbarEntry(QWidget* window) { x11::SetNoTaskbarEntry(window); }
+void LinuxDesktop::SetFixedOnEveryDesktop(QWidget* window) { x11::SetFixedOnEveryDesktop(window); }
+QMargins LinuxDesktop::WindowFrame(const QWidget* window) { return x11::WindowFrame(window); }
+QEvent::Type LinuxDesktop::WindowFrameChangeEvent() { return x11::WindowFrameChangeEvent(); }
+bool LinuxDesktop::PointerButtonDown() { return x11::PointerButtonDown(); }
+
+std::unique_ptr<IconThemeCheck> LinuxDesktop::NewIconThemeCheck()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return std::make_unique<XdgIconThemeCheck>();
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/xdg/RenameNoReplace.h"
+#include "platform/SystemCalls.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -35,7 +35,7 @@ bool LinuxSystemInfo::GetSystemPowerStatus(SYSTEM_POWER_STATUS* status)
     return true;
 }
 
-void ReleaseFreeHeap()
+void LinuxSystemInfo::ReleaseFreeHeap()
 {
     malloc_trim(0);
 }

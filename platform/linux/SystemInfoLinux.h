@@ -13,6 +13,7 @@ public:
     explicit LinuxSystemInfo(QString root = QStringLiteral("/"));
     bool GlobalMemoryStatusEx(MEMORYSTATUSEX* status) override;
     bool GetSystemPowerStatus(SYSTEM_POWER_STATUS* status) override;
+    void ReleaseFreeHeap() override;
 
 private:
     QString path(const QString& rel) const;

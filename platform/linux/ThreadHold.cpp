@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Port.h"
+#include "platform/SystemCalls.h"
 
 #include <pthread.h>
 #include <sched.h>

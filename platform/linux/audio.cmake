@@ -14,5 +14,5 @@ dorvane_platform_piece(audio SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WaveOutPulse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WaveOutSystem.h
   ${CMAKE_CURRENT_LIST_DIR}/WaveOutSystem.cpp
-  LIBS ${CMAKE_DL_LIBS} platform_common)
+  LIBS ${CMAKE_DL_LIBS} platform_base)
 target_include_directories(platform_audio PRIVATE ${ALSA_INCLUDE_DIRS} ${PULSE_INCLUDE_DIRS})

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop services: the freedesktop ones (xdg/), with the Wayland/X11 choice
-# and the program's path here; the portable rest is in platform_common.
+# here; the portable rest is in platform_base.
 include(${DORVANE_PLATFORM_API}/xdg/desktop.cmake)
-target_sources(platform_desktop PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Desktop.cpp)
+target_sources(platform_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopLinux.h
+  ${CMAKE_CURRENT_LIST_DIR}/Desktop.cpp)

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 dorvane_platform_piece(devmon
   SOURCES
-    ${DORVANE_PLATFORM_API}/DeviceMonitor.h
     ${CMAKE_CURRENT_LIST_DIR}/DeviceMonitorLinux.h
     ${CMAKE_CURRENT_LIST_DIR}/DeviceMonitorLinux.cpp
-  LIBS platform_common)
+  LIBS platform_base)

@@ -5,4 +5,4 @@ dorvane_platform_piece(system
     ${CMAKE_CURRENT_LIST_DIR}/SystemInfoLinux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MemoryInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PowerStatus.cpp
-  LIBS platform_common)
+  LIBS platform_base)

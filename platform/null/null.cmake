@@ -1,6 +1,4 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The null port: one piece with nothing there for each interface; needs only
-# Qt and the shared pieces.
-dorvane_platform_piece(null
-  SOURCES ${DORVANE_PLATFORM_API}/DeviceMonitor.h ${CMAKE_CURRENT_LIST_DIR}/System.cpp
-  LIBS platform_common)
+# The null port: its Port.cpp (in the seam) has nothing there for each
+# service; its floor piece the two system calls, done without the system.
+dorvane_platform_piece(floor SOURCES ${DORVANE_PLATFORM_API}/SystemCalls.h ${CMAKE_CURRENT_LIST_DIR}/Floor.cpp)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Single-instance guard: an flock on a file in a per-user folder. The
 // kernel drops the lock when the process ends, however it ends.
+#include "platform/posix/InstanceLock.h"
+
 #include "platform/DataPaths.h"
-#include "platform/Desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +38,10 @@ bool ownFolder(const QString& folder)
 // another user took that name first, one in our own cache folder, where no
 // one else can make it (the host in the file name, for a home shared by
 // several machines). Empty when no folder can be trusted.
-QString lockFolder(bool* perHost)
+QString lockFolder(DataPaths& paths, bool* perHost)
 {
     *perHost = false;
-    const QString runtime = UserRuntimeFolder();
+    const QString runtime = paths.UserRuntimeFolder();
     if (!runtime.isEmpty())
         return runtime;
 
@@ -48,7 +49,7 @@ QString lockFolder(bool* perHost)
     if (ownFolder(temp))
         return temp;
 
-    const QString cache = UserCacheBase();
+    const QString cache = paths.UserCacheBase();
     const QByteArray c = QFile::encodeName(cache);
     ::mkdir(c.constData(), 0700);
     struct stat st;
@@ -59,12 +60,6 @@ QString lockFolder(bool* perHost)
         return {};
     *perHost = true;
     return folder;
-}
-
-QHash<QString, int>& heldLocks()
-{
-    static QHash<QString, int> held;
-    return held;
 }
 
 QString lockFileName(const QString& name)
@@ -78,14 +73,21 @@ QString lockFileName(const QString& name)
 
 } // namespace
 
-bool AcquireSingleInstance(const QString& name)
+InstanceLocks::InstanceLocks(DataPaths& paths) : paths_(paths) {}
+
+InstanceLocks::~InstanceLocks()
 {
-    QHash<QString, int>& held = heldLocks();
+    ReleaseAll();
+}
+
+bool InstanceLocks::Acquire(const QString& name)
+{
+    QHash<QString, int>& held = held_;
     if (held.contains(name))
         return true;
 
     bool perHost = false;
-    const QString folder = lockFolder(&perHost);
+    const QString folder = lockFolder(paths_, &perHost);
     if (folder.isEmpty())
         return true;    // no guard rather than no program
     QString file = lockFileName(name);
@@ -108,11 +110,11 @@ bool AcquireSingleInstance(const QString& name)
     return true;
 }
 
-void ReleaseSingleInstances()
+void InstanceLocks::ReleaseAll()
 {
     // Explicitly: a thread stuck in the kernel (a share that stopped
     // answering) keeps the process's files open after exit, lock included.
-    QHash<QString, int>& held = heldLocks();
+    QHash<QString, int>& held = held_;
     for (int fd : std::as_const(held)) {
         ::flock(fd, LOCK_UN);
         ::close(fd);

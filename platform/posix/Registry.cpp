@@ -3,8 +3,8 @@
 // Run key maps onto XDG autostart entries (Autostart.h).
 #include "platform/Registry.h"
 
-#include "platform/DataPaths.h"
 #include "platform/xdg/Autostart.h"
+#include "platform/xdg/BaseFolders.h"
 #include "platform/posix/RegistryFile.h"
 
 #include <QFile>
@@ -400,7 +400,7 @@ namespace regfile {
 
 QString ConfigFolder()
 {
-    return UserConfigBase() + QLatin1String("/dorvane");
+    return xdg::ConfigHome() + QLatin1String("/dorvane");
 }
 
 QString StorePath()

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <QDateTime>
 #include "platform/posix/RegistryFile.h"
+#include "platform/SystemCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -603,12 +604,7 @@ QString KeepDamagedCopy(const QString& path)
             break;
         }
         // Never over an earlier copy.
-#ifdef RENAME_NOREPLACE
-        const int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-#else
-        errno = ENOSYS;
-        const int rc = -1;
-#endif
+        const int rc = port::RenameNoReplace(from.constData(), to.constData());
         if (rc == 0) {
             kept = name;
         } else if (errno == EEXIST) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/xdg/Autostart.h"
 
-#include "platform/DataPaths.h"
 #include "platform/Files.h"
 #include "platform/posix/RegistryFile.h"
+#include "platform/xdg/BaseFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +58,7 @@ bool IsRunKey(const QString& normalizedKeyPath)
 
 QString Folder()
 {
-    return UserConfigBase() + QLatin1String("/autostart");
+    return xdg::ConfigHome() + QLatin1String("/autostart");
 }
 
 QString EntryPath(const QString& valueName)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DataPaths.h"
+#include "platform/xdg/DataPaths.h"
 
-#include "platform/Desktop.h"
+#include "platform/xdg/BaseFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,30 +45,16 @@ void addVariants(const QString& entry, QStringList& out)
 
 } // namespace
 
-QString UserConfigBase()
-{
-    const QString v = qEnvironmentVariable("XDG_CONFIG_HOME");
-    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : QDir::homePath() + QLatin1String("/.config");
-}
+QString XdgDataPaths::UserConfigBase() { return xdg::ConfigHome(); }
+QString XdgDataPaths::UserRuntimeFolder() { return xdg::RuntimeDir(); }
+QString XdgDataPaths::UserCacheBase() { return xdg::CacheHome(); }
 
-QString UserRuntimeFolder()
-{
-    const QString v = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : QString();
-}
-
-QString UserCacheBase()
-{
-    const QString v = qEnvironmentVariable("XDG_CACHE_HOME");
-    return !v.isEmpty() && QDir::isAbsolutePath(v) ? v : QDir::homePath() + QLatin1String("/.cache");
-}
-
-QString UserConfigFolder()
+QString XdgDataPaths::UserConfigFolder()
 {
     return xdgHome("XDG_CONFIG_HOME", ".config") + QLatin1String("/dorvane");
 }
 
-QStringList DataFolders()
+QStringList XdgDataPaths::DataFolders()
 {
     QStringList folders;
     auto add = [&folders](const QString& base) {
@@ -90,7 +76,7 @@ QStringList DataFolders()
     return folders;
 }
 
-QStringList MessageLanguages()
+QStringList XdgDataPaths::MessageLanguages()
 {
     // The locale of the messages category decides; LANGUAGE is a list of
     // preferences that counts only when that locale is not C (gettext's

@@ -4,7 +4,7 @@
 // _NET_WM_STATE_SKIP_PAGER), a fixed size with a close box only (Motif
 // hints) on every workspace (_NET_WM_DESKTOP, _NET_WM_STATE_STICKY), and
 // the frame the window manager draws (_NET_FRAME_EXTENTS).
-#include "platform/Desktop.h"
+#include "platform/xdg/DesktopX11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -209,7 +209,7 @@ private:
         for (QWidget* top : QApplication::topLevelWidgets()) {
             QWindow* handle = top->windowHandle();
             if (handle && top->internalWinId() && xcb_window_t(handle->winId()) == w)
-                QCoreApplication::postEvent(top, new QEvent(WindowFrameChangeEvent()));
+                QCoreApplication::postEvent(top, new QEvent(x11::WindowFrameChangeEvent()));
         }
     }
 
@@ -450,6 +450,8 @@ void keepHints(QWidget* window, int traits)
 
 } // namespace
 
+namespace x11 {
+
 void SetNoTaskbarEntry(QWidget* window)
 {
     keepHints(window, NoTaskbarEntry);
@@ -507,5 +509,7 @@ QMargins WindowFrame(const QWidget* window)
                       : QMargins(qRound(m.left() / dpr), qRound(m.top() / dpr), qRound(m.right() / dpr),
                                  qRound(m.bottom() / dpr));
 }
+
+} // namespace x11
 
 } // namespace platform

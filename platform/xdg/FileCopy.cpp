@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/xdg/FileCopy.h"
 
-#include "platform/xdg/RenameNoReplace.h"
+#include "platform/SystemCalls.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,7 +4,7 @@
 // installed) without starting Qt's icon loader: the loader's first look-up
 // parses the whole index of each theme it visits (hicolor's alone is 55 kB),
 // which is most of the cost of asking for an icon no theme has.
-#include "platform/Desktop.h"
+#include "platform/xdg/DesktopX11.h"
 #include "platform/xdg/IconCacheIndex.h"
 
 #include <QFileInfo>
@@ -130,7 +130,7 @@ QStringList inheritedThemes(const QString& themeDir)
 
 } // namespace
 
-struct IconThemeCheck::Data {
+struct XdgIconThemeCheck::Data {
     bool unsure = false;
     std::vector<std::unique_ptr<GtkIconCache>> caches;
     QSet<QString> looseIcons;     // names of unthemed icons lying loose in the folders
@@ -160,7 +160,7 @@ void collectLooseIcons(const QString& folder, QSet<QString>* out)
 
 } // namespace
 
-IconThemeCheck::IconThemeCheck() : d(std::make_unique<Data>())
+XdgIconThemeCheck::XdgIconThemeCheck() : d(std::make_unique<Data>())
 {
     const QStringList searchPaths = QIcon::themeSearchPaths();
     // Every theme the loader may visit: the theme, the fallback theme, what
@@ -213,9 +213,9 @@ IconThemeCheck::IconThemeCheck() : d(std::make_unique<Data>())
     }
 }
 
-IconThemeCheck::~IconThemeCheck() = default;
+XdgIconThemeCheck::~XdgIconThemeCheck() = default;
 
-bool IconThemeCheck::MayHave(const QString& name) const
+bool XdgIconThemeCheck::MayHave(const QString& name) const
 {
     if (d->unsure || name.isEmpty())
         return true;

@@ -62,8 +62,9 @@ std::unique_ptr<FolderLauncher> systemFolderLauncher()
     return std::make_unique<SystemFolderLauncher>();
 }
 
-DesktopShell::DesktopShell(std::unique_ptr<FolderLauncher> launcher, UiFactory ui)
-    : launcher_(launcher ? std::move(launcher) : systemFolderLauncher())
+DesktopShell::DesktopShell(Drives& drives, std::unique_ptr<FolderLauncher> launcher, UiFactory ui)
+    : drives_(drives)
+    , launcher_(launcher ? std::move(launcher) : systemFolderLauncher())
     , uiFactory_(ui ? std::move(ui) : UiFactory([](QWidget* owner) -> std::unique_ptr<filecopy::CopyUi> {
           return std::make_unique<filecopy::DialogCopyUi>(owner);
       }))
@@ -90,23 +91,23 @@ bool drivePathParts(const QString& drivePath, QStringList& parts)
 
 } // namespace
 
-QString DesktopShell::resolveDrivePath(const QString& drivePath)
+QString DesktopShell::resolveDrivePath(Drives& drives, const QString& drivePath)
 {
     QStringList parts;
     if (!drivePathParts(drivePath, parts))
         return {};
-    const QString root = drives().MountPoint(drivePath[0].toUpper());
+    const QString root = drives.MountPoint(drivePath[0].toUpper());
     if (root.isEmpty())
         return {};
     return parts.isEmpty() ? root : QDir(root).filePath(parts.join(QLatin1Char('/')));
 }
 
-QByteArray DesktopShell::resolveDrivePathBytes(const QString& drivePath)
+QByteArray DesktopShell::resolveDrivePathBytes(Drives& drives, const QString& drivePath)
 {
     QStringList parts;
     if (!drivePathParts(drivePath, parts))
         return {};
-    QByteArray root = drives().MountPointBytes(drivePath[0].toUpper());
+    QByteArray root = drives.MountPointBytes(drivePath[0].toUpper());
     if (root.isEmpty() || parts.isEmpty())
         return root;
     if (!root.endsWith('/'))
@@ -116,7 +117,7 @@ QByteArray DesktopShell::resolveDrivePathBytes(const QString& drivePath)
 
 bool DesktopShell::ShellExecute(QWidget*, const QString& verb, const QString& file)
 {
-    const QString path = resolveDrivePath(file);
+    const QString path = resolveDrivePath(drives_, file);
     if (path.isEmpty())
         return false;
     if (verb == QLatin1String("explore")) {
@@ -144,7 +145,7 @@ void DesktopShell::CopyFiles(QWidget* owner, const QStringList& sources, const Q
     if (sources.isEmpty())
         return;
     // By the system's bytes: a mount point whose name is not UTF-8 is reached too.
-    const QByteArray folder = resolveDrivePathBytes(destination);
+    const QByteArray folder = resolveDrivePathBytes(drives_, destination);
     std::unique_ptr<filecopy::CopyUi> ui = uiFactory_(owner);
     // An unknown drive still gets its message, in turn with the others.
     queue()->enqueue(sources, folder.isEmpty() ? QFile::encodeName(destination) : folder, std::move(ui));

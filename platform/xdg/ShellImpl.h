@@ -2,6 +2,7 @@
 #pragma once
 // The desktop side of the shell actions: folders open in the user's file
 // manager, dropped files go through the copy queue.
+#include "platform/Drives.h"
 #include "platform/Shell.h"
 
 #include <QPointer>
@@ -29,7 +30,8 @@ class DesktopShell : public Shell {
 public:
     using UiFactory = std::function<std::unique_ptr<filecopy::CopyUi>(QWidget* owner)>;
 
-    explicit DesktopShell(std::unique_ptr<FolderLauncher> launcher = nullptr, UiFactory ui = nullptr);
+    // Drive letters are looked up in drives.
+    explicit DesktopShell(Drives& drives, std::unique_ptr<FolderLauncher> launcher = nullptr, UiFactory ui = nullptr);
     ~DesktopShell() override;
 
     bool ShellExecute(QWidget* owner, const QString& verb, const QString& file) override;
@@ -37,13 +39,14 @@ public:
 
     // "D:", "D:\\" or "D:\\sub\\dir" to a local folder; empty when the
     // letter has no mount point or the path leaves it.
-    static QString resolveDrivePath(const QString& drivePath);
+    static QString resolveDrivePath(Drives& drives, const QString& drivePath);
     // The same as the system names it, for a copy into the drive.
-    static QByteArray resolveDrivePathBytes(const QString& drivePath);
+    static QByteArray resolveDrivePathBytes(Drives& drives, const QString& drivePath);
 
     filecopy::CopyQueue* queue();
 
 private:
+    Drives& drives_;
     std::unique_ptr<FolderLauncher> launcher_;
     UiFactory uiFactory_;
     QPointer<filecopy::CopyQueue> queue_;

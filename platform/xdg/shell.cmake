@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Opening drives in the file manager (D-Bus, then the default handler) and
-# the copy queue. The port adds its port::RenameNoReplace to platform_shell.
+# the copy queue; the exclusive rename comes from the port's floor piece.
 dorvane_platform_piece(shell
   SOURCES
     ${DORVANE_PLATFORM_API}/Shell.h
@@ -8,5 +8,4 @@ dorvane_platform_piece(shell
     ${CMAKE_CURRENT_LIST_DIR}/ShellImpl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileCopy.h
     ${CMAKE_CURRENT_LIST_DIR}/FileCopy.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/RenameNoReplace.h
-  LIBS platform_common Qt6::DBus)
+  LIBS platform_base Qt6::DBus)

@@ -2,7 +2,7 @@
 // The settings dialog: copy-in, OK, Cancel, the preview gauge and the texts
 // from the language file.
 #include "main/Principal.h"
-#include "platform/Desktop.h"
+#include "platform/DataPaths.h"
 #include "platform/HostInfo.h"
 #include "settings/Config.h"
 #include "settings/DialogRules.h"
@@ -76,7 +76,7 @@ public:
     ~LanguageFile() { Write(""); }
     static void Write(const QByteArray& content)
     {
-        QFile f(LanguageFileName(platform::ExecutablePath()));
+        QFile f(LanguageFileName(platform::dataPaths().ExecutablePath()));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(content);
     }
@@ -97,7 +97,7 @@ private slots:
     // An empty file beside the executable rules over the shipped ones: the
     // dialog keeps its form's texts, whatever the machine's language.
     void init() { LanguageFile::Write(""); }
-    void cleanupTestCase() { QFile::remove(LanguageFileName(platform::ExecutablePath())); }
+    void cleanupTestCase() { QFile::remove(LanguageFileName(platform::dataPaths().ExecutablePath())); }
 
     void intervalShownAsCountAndUnit_data();
     void intervalShownAsCountAndUnit();

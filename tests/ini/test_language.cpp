@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which language file is read, and the language files the build ships. The
 // order the Linux port's folders and languages give is in tests/linux/ini.
-#include "platform/Desktop.h"
+#include "platform/DataPaths.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
 #include "settings/PlatformTexts.h"
@@ -57,7 +57,7 @@ private slots:
     void initTestCase()
     {
         m_tmp = qEnvironmentVariable("DORVANE_TEST_TMP") + "/lookup";
-        m_beside = LanguageFileName(platform::ExecutablePath());
+        m_beside = LanguageFileName(platform::dataPaths().ExecutablePath());
         QVERIFY(QFile::exists(shipped("dorvane.INI")));
         QVERIFY(QFile::exists(shipped("dorvane.en.INI")));
     }

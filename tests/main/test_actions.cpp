@@ -106,6 +106,21 @@ private slots:
         QVERIFY(p->Timer2->Enabled());
     }
 
+    void monitorSignalRebuildsAndResumes()
+    {
+        // The window made its monitor from the seam's factory.
+        QCOMPARE(fakes->monitors.made.size(), 1);
+        FakeDeviceMonitor* monitor = fakes->monitors.made.first();
+        QVERIFY(monitor);
+        fakes->drives.drives['D'] = {};
+        emit monitor->deviceChanged();
+        QVERIFY(p->DeviceChangePending);
+        const int resumes = monitor->resumes;
+        p->Timer1s();
+        QCOMPARE(p->GaugeList.size(), 4);
+        QVERIFY(monitor->resumes > resumes);
+    }
+
     void deviceChangeRebuildsOnce()
     {
         fakes->drives.drives['D'] = {};

@@ -81,9 +81,9 @@ private slots:
         QFETCH(int, iconIndex);
         QFETCH(QColor, background);
         QFETCH(QString, themeName);
-        const platform::IconThemeCheck check;
+        const auto check = platform::desktop().NewIconThemeCheck();
         for (qreal ratio : {1.0, 2.0}) {
-            const TDriveIcon icon = DriveIcon(iconIndex, ratio, background, check);
+            const TDriveIcon icon = DriveIcon(iconIndex, ratio, background, *check);
             QCOMPARE(icon.ThemeName, themeName);
             QCOMPARE(icon.Pixmap.size(), QSize(16, 16) * ratio);
             QCOMPARE(icon.Pixmap.devicePixelRatio(), ratio);

@@ -4,6 +4,7 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/NoFreeDescriptors.h"
 #include "main/Principal.h"
+#include "platform/DataPaths.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/UserTexts.h"
@@ -315,7 +316,7 @@ private slots:
         QFile f(AutostartFile());
         QVERIFY(f.open(QIODevice::ReadOnly));
         // Runs this very executable, wherever the program was started from.
-        QVERIFY(QString::fromUtf8(f.readAll()).contains(platform::ExecutablePath()));
+        QVERIFY(QString::fromUtf8(f.readAll()).contains(platform::dataPaths().ExecutablePath()));
         f.close();
         p.Settings.AutoLaunch = false;
         p.SaveSettings();
@@ -326,7 +327,7 @@ private slots:
 
     void languageFileTexts()
     {
-        const QString ini = LanguageFileName(platform::ExecutablePath());
+        const QString ini = LanguageFileName(platform::dataPaths().ExecutablePath());
         {
             QFile f(ini);
             QVERIFY(f.open(QIODevice::WriteOnly));

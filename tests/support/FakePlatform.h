@@ -6,12 +6,14 @@
 #include "measure/CpuSource.h"
 #include "measure/CpuUsage.h"
 #include "platform/Audio.h"
+#include "platform/DeviceMonitor.h"
 #include "platform/Drives.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 
 #include <optional>
@@ -158,6 +160,25 @@ public:
     }
 };
 
+// Device monitors the test signals by hand; they count the resumes.
+class FakeDeviceMonitor : public platform::DeviceMonitor {
+public:
+    using DeviceMonitor::DeviceMonitor;
+    int resumes = 0;
+    void Resume() override { ++resumes; }
+};
+
+class FakeDeviceMonitors : public platform::DeviceMonitors {
+public:
+    QList<QPointer<FakeDeviceMonitor>> made;
+    platform::DeviceMonitor* Create(QObject* parent) override
+    {
+        auto* m = new FakeDeviceMonitor(parent);
+        made.append(m);
+        return m;
+    }
+};
+
 // The processor instances: the processors, then their total.
 class FakeCpu : public CpuSource {
 public:
@@ -181,12 +202,14 @@ public:
 };
 
 // Installs the platform fakes for the life of a test object: no drives, a
-// machine on mains without a battery, no sound device, a shell that records.
+// machine on mains without a battery, no sound device, a shell that records,
+// device monitors that signal only when the test says so.
 struct FakePlatform {
     FakeDrives drives;
     FakeSystem system;
     FakeWaveOut wave;
     FakeShell shell;
+    FakeDeviceMonitors monitors;
     FakePlatform()
     {
         wave.present = false;
@@ -194,6 +217,7 @@ struct FakePlatform {
         platform::setSystemInfo(&system);
         platform::setWaveOut(&wave);
         platform::setShell(&shell);
+        platform::setDeviceMonitors(&monitors);
     }
     ~FakePlatform()
     {
@@ -201,6 +225,7 @@ struct FakePlatform {
         platform::setSystemInfo(nullptr);
         platform::setWaveOut(nullptr);
         platform::setShell(nullptr);
+        platform::setDeviceMonitors(nullptr);
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;

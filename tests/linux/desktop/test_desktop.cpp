@@ -2,6 +2,7 @@
 // Desktop services: single-instance guard across processes, termination
 // signals, the error box, platform choice, screen sizes and paths.
 #include "tests/support/FakeErrorBox.h"
+#include "platform/DataPaths.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ int childMain(const QString& mode, const QString& name, int argc, char** argv)
         std::fflush(stdout);
         return app.exec();
     }
-    const bool got = platform::AcquireSingleInstance(name);
+    const bool got = platform::desktop().AcquireSingleInstance(name);
     if (mode == QLatin1String("--try"))
         return got ? 0 : 1;
     std::printf(got ? "held\n" : "busy\n");
@@ -117,8 +118,8 @@ private slots:
     void lockInThisProcess()
     {
         const QString name = QStringLiteral("In process");
-        QVERIFY(platform::AcquireSingleInstance(name));
-        QVERIFY(platform::AcquireSingleInstance(name));     // already ours
+        QVERIFY(platform::desktop().AcquireSingleInstance(name));
+        QVERIFY(platform::desktop().AcquireSingleInstance(name));     // already ours
         QCOMPARE(tryLock(name), 1);
         // The lock file descriptor is not inherited by children.
         QCOMPARE(tryLock(QStringLiteral("free")), 0);
@@ -241,7 +242,7 @@ private slots:
         set("WAYLAND_DISPLAY", wayland);
         set("DISPLAY", display);
         set("QT_QPA_PLATFORM", userChoice);
-        platform::PrepareGuiPlatform();
+        platform::desktop().PrepareGuiPlatform();
         const QByteArray got = qgetenv("QT_QPA_PLATFORM");
         set("WAYLAND_DISPLAY", saved[0]);
         set("DISPLAY", saved[1]);
@@ -257,7 +258,7 @@ private slots:
         QCOMPARE(platform::VirtualDesktopSize(), primary->virtualGeometry().size());
         QVERIFY(!platform::PrimaryScreenSize().isEmpty());
 
-        QCOMPARE(platform::ExecutablePath(), QFileInfo("/proc/self/exe").canonicalFilePath());
+        QCOMPARE(platform::dataPaths().ExecutablePath(), QFileInfo("/proc/self/exe").canonicalFilePath());
     }
 
     void boxesEndAtATermination()

@@ -159,25 +159,25 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(eventMask(idOf(w)) & XCB_EVENT_MASK_PROPERTY_CHANGE);
-        QCOMPARE(platform::WindowFrame(&w), QMargins());
+        QCOMPARE(platform::desktop().WindowFrame(&w), QMargins());
 
         wm.setFrame(idOf(w), QMargins(2, 20, 3, 4));
-        QTRY_COMPARE(platform::WindowFrame(&w), QMargins(2, 20, 3, 4));
+        QTRY_COMPARE(platform::desktop().WindowFrame(&w), QMargins(2, 20, 3, 4));
         wm.setFrame(idOf(w), QMargins(1, 30, 1, 1));
-        QTRY_COMPARE(platform::WindowFrame(&w), QMargins(1, 30, 1, 1));
+        QTRY_COMPARE(platform::desktop().WindowFrame(&w), QMargins(1, 30, 1, 1));
         wm.clearFrame(idOf(w));
-        QTRY_COMPARE(platform::WindowFrame(&w), QMargins());
+        QTRY_COMPARE(platform::desktop().WindowFrame(&w), QMargins());
 
         wm.setFrame(idOf(w), QMargins(2, 20, 3, 4));
-        QTRY_COMPARE(platform::WindowFrame(&w), QMargins(2, 20, 3, 4));
+        QTRY_COMPARE(platform::desktop().WindowFrame(&w), QMargins(2, 20, 3, 4));
         const xcb_window_t first = idOf(w);
         w.setWindowFlag(Qt::WindowStaysOnTopHint);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(idOf(w) != first);
-        QCOMPARE(platform::WindowFrame(&w), QMargins());
+        QCOMPARE(platform::desktop().WindowFrame(&w), QMargins());
         wm.setFrame(idOf(w), QMargins(5, 25, 5, 5));
-        QTRY_COMPARE(platform::WindowFrame(&w), QMargins(5, 25, 5, 5));
+        QTRY_COMPARE(platform::desktop().WindowFrame(&w), QMargins(5, 25, 5, 5));
     }
 
     // A manager that reports what cannot be a frame (beyond a quarter of
@@ -210,17 +210,17 @@ private slots:
             int changes = 0;
             bool eventFilter(QObject*, QEvent* e) override
             {
-                changes += e->type() == platform::WindowFrameChangeEvent();
+                changes += e->type() == platform::desktop().WindowFrameChangeEvent();
                 return false;
             }
         } count;
         w.installEventFilter(&count);
         wm.setFrame(idOf(w), QMargins(2, 20, 3, 4));
-        QTRY_COMPARE(platform::WindowFrame(&w), QMargins(2, 20, 3, 4));
+        QTRY_COMPARE(platform::desktop().WindowFrame(&w), QMargins(2, 20, 3, 4));
         QTRY_COMPARE(count.changes, 1);
         wm.setFrame(idOf(w), reported);
         QTRY_COMPARE(count.changes, 2);
-        QCOMPARE(platform::WindowFrame(&w), frame);
+        QCOMPARE(platform::desktop().WindowFrame(&w), frame);
     }
 
     // A manager that never sets the property: Qt's measure of the frame
@@ -232,14 +232,14 @@ private slots:
         w.resize(120, 80);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(platform::WindowFrame(&w), QMargins());
+        QCOMPARE(platform::desktop().WindowFrame(&w), QMargins());
         wm.reparentInto(idOf(w), QPoint(4, 22));
         auto topLeft = [&w] {
-            const QMargins m = platform::WindowFrame(&w);
+            const QMargins m = platform::desktop().WindowFrame(&w);
             return QPoint(m.left(), m.top());
         };
         QTRY_COMPARE(topLeft(), QPoint(4, 22));
-        QCOMPARE(platform::WindowFrame(&w), w.windowHandle()->frameMargins());
+        QCOMPARE(platform::desktop().WindowFrame(&w), w.windowHandle()->frameMargins());
     }
 
     // A manager started after the program: the next window asks it for
@@ -251,15 +251,15 @@ private slots:
                 & XCB_EVENT_MASK_PROPERTY_CHANGE);
         QWidget before(nullptr, Qt::Tool);
         before.winId();
-        QCOMPARE(platform::WindowFrame(&before), QMargins());
+        QCOMPARE(platform::desktop().WindowFrame(&before), QMargins());
 
         FakeManager wm;
         wm.answerFrameRequests(QMargins(3, 21, 3, 3));
         QTest::qWait(200);   // the root's change reaches the program
         QWidget after(nullptr, Qt::Tool);
         after.winId();
-        QCOMPARE(platform::WindowFrame(&after), QMargins(3, 21, 3, 3));
-        QCOMPARE(platform::WindowFrame(&after), QMargins(3, 21, 3, 3));
+        QCOMPARE(platform::desktop().WindowFrame(&after), QMargins(3, 21, 3, 3));
+        QCOMPARE(platform::desktop().WindowFrame(&after), QMargins(3, 21, 3, 3));
         QCOMPARE(wm.requests.load(), 1);
     }
 };

@@ -2,7 +2,7 @@
 // The icon-theme check agrees with Qt's icon loader: it may say "maybe" for
 // an icon the loader then does not find, never "no" for one it finds; and
 // it says "maybe" whenever a cache cannot be trusted.
-#include "platform/Desktop.h"
+#include "platform/xdg/DesktopX11.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,7 +135,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, present);
-        const platform::IconThemeCheck check;
+        const platform::XdgIconThemeCheck check;
         QCOMPARE(check.MayHave(name), present);
         QCOMPARE(!QIcon::fromTheme(name).isNull(), present);
     }
@@ -143,16 +143,16 @@ private slots:
     // An icon put in after the cache was made: the cache no longer tells.
     void staleOrMissingCacheIsNoAnswer()
     {
-        QVERIFY(!platform::IconThemeCheck().MayHave("drive-optical"));
+        QVERIFY(!platform::XdgIconThemeCheck().MayHave("drive-optical"));
         const QString late = base() + "/parent/16x16/devices/drive-optical.png";
         writeIcon(late);
         touchAfterCache(QFileInfo(late).path(), base() + "/parent/icon-theme.cache");
-        QVERIFY(platform::IconThemeCheck().MayHave("drive-optical"));
+        QVERIFY(platform::XdgIconThemeCheck().MayHave("drive-optical"));
         QVERIFY(QFile::remove(late));
         QVERIFY(QFile::remove(base() + "/parent/icon-theme.cache"));
-        QVERIFY(platform::IconThemeCheck().MayHave("anything-else"));
+        QVERIFY(platform::XdgIconThemeCheck().MayHave("anything-else"));
         makeCache(base() + "/parent");
-        QVERIFY(!platform::IconThemeCheck().MayHave("anything-else"));
+        QVERIFY(!platform::XdgIconThemeCheck().MayHave("anything-else"));
     }
 
     // A damaged cache: no crash, no wrong "no".
@@ -168,7 +168,7 @@ private slots:
         f.seek(0);
         f.write(bytes);
         f.close();
-        const platform::IconThemeCheck check;
+        const platform::XdgIconThemeCheck check;
         QVERIFY(check.MayHave("drive-harddisk"));
         makeCache(base() + "/hicolor");
     }
@@ -201,7 +201,7 @@ private slots:
         };
         auto r = std::make_shared<Result>();
         std::thread([r] {
-            r->maybe = platform::IconThemeCheck().MayHave("drive-optical");
+            r->maybe = platform::XdgIconThemeCheck().MayHave("drive-optical");
             r->done = true;
         }).detach();
         QTRY_VERIFY_WITH_TIMEOUT(r->done, 60000);

@@ -67,7 +67,7 @@ class TestTaskbar : public QObject {
     {
         QWidget w(nullptr, Qt::Tool | Qt::WindowCloseButtonHint);
         w.resize(125, 96);
-        platform::SetNoTaskbarEntry(&w);
+        platform::desktop().SetNoTaskbarEntry(&w);
         QVERIFY(skipsTaskbar(w));       // on the unmapped window already
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -75,7 +75,7 @@ class TestTaskbar : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(skipsTaskbar(w), 5000);
 
         w.setWindowFlags(w.windowFlags() | Qt::WindowStaysOnTopHint);
-        platform::SetNoTaskbarEntry(&w);
+        platform::desktop().SetNoTaskbarEntry(&w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(300);   // let the window manager rewrite the state first
@@ -106,7 +106,7 @@ class TestTaskbar : public QObject {
         late.resize(50, 50);
         late.show();
         QVERIFY(QTest::qWaitForWindowExposed(&late));
-        platform::SetNoTaskbarEntry(&late);
+        platform::desktop().SetNoTaskbarEntry(&late);
         QTRY_VERIFY_WITH_TIMEOUT(skipsTaskbar(late), 5000);
     }
 

@@ -25,7 +25,7 @@ private slots:
         if (!testns::inPrivateMountNamespace())
             QSKIP("needs a private mount namespace: unshare -m as root is not available here");
         QObject owner;
-        platform::DeviceMonitor* monitor = platform::CreateDeviceMonitor(&owner);
+        platform::DeviceMonitor* monitor = platform::deviceMonitors().Create(&owner);
         QVERIFY(monitor);
         QVERIFY(static_cast<LinuxDeviceMonitor*>(monitor)->watchesMounts());
         QSignalSpy changed(monitor, &platform::DeviceMonitor::deviceChanged);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which language file is read through the Linux port's folders (XDG) and
 // languages (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, as gettext takes them).
-#include "platform/Desktop.h"
+#include "platform/DataPaths.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
 
@@ -40,7 +40,7 @@ private slots:
     void initTestCase()
     {
         m_tmp = qEnvironmentVariable("DORVANE_TEST_TMP") + "/lookup";
-        m_beside = LanguageFileName(platform::ExecutablePath());
+        m_beside = LanguageFileName(platform::dataPaths().ExecutablePath());
         QVERIFY(QFile::exists(shipped("dorvane.INI")));
         QVERIFY(QFile::exists(shipped("dorvane.en.INI")));
     }

@@ -11,7 +11,7 @@
 //    (readingRules);
 //  - a dropped folder that reaches itself through a symbolic link, and a disk
 //    that fills during a copy (injected ENOSPC and a real full tmpfs):
-//    tests/shell (copiesTreeWithLinksAndLoops, folderIntoItselfRefused,
+//    tests/linux/shell (copiesTreeWithLinksAndLoops, folderIntoItselfRefused,
 //    writeFailureKeepsOldFile, realDiskFullOrReadOnly).
 #include "main/DropList.h"
 #include "platform/linux/DrivesLinux.h"
@@ -85,7 +85,7 @@ private slots:
     void mountPointWithEveryEscape()
     {
         // The kernel escapes blank, tab, newline and backslash in mountinfo;
-        // the other rows of tests/drives cover them one by one.
+        // the other rows of tests/linux/drives cover them one by one.
         const QByteArray table = "20 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
                                  "21 20 8:17 / /media/a\\040b\\011c\\012d\\134e\\043f rw - vfat /dev/sdb1 rw\n";
         const QList<ClassifiedDrive> got = classifyMountInfo(table);

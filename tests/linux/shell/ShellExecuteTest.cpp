@@ -34,9 +34,7 @@ private slots:
         drives_ = FakeDrives();
         drives_.drives['D'].mountPoint = QStringLiteral("/media/d");
         drives_.drives['E'].mountPoint = kOdd;
-        setDrives(&drives_);
     }
-    void cleanup() { setDrives(nullptr); }
 
     void opensMountPoint_data();
     void opensMountPoint();
@@ -83,7 +81,7 @@ void ShellExecuteTest::opensMountPoint()
 
     LaunchLog log;
     log.fileManagerAnswers = fileManagerAnswers;
-    DesktopShell shell(std::make_unique<FakeLauncher>(log));
+    DesktopShell shell(drives_, std::make_unique<FakeLauncher>(log));
     QCOMPARE(shell.ShellExecute(nullptr, verb, file), started);
     QCOMPARE(log.opened, opened);
     QCOMPARE(log.shown, shown);
@@ -105,7 +103,7 @@ void ShellExecuteTest::resolvesDrivePaths()
 {
     QFETCH(QString, drivePath);
     QFETCH(QString, folder);
-    QCOMPARE(DesktopShell::resolveDrivePath(drivePath), folder);
+    QCOMPARE(DesktopShell::resolveDrivePath(drives_, drivePath), folder);
 }
 
 void ShellExecuteTest::copyFilesGoesToMountPoint()
@@ -118,7 +116,7 @@ void ShellExecuteTest::copyFilesGoesToMountPoint()
     f.close();
 
     LaunchLog log;
-    DesktopShell shell(std::make_unique<FakeLauncher>(log),
+    DesktopShell shell(drives_, std::make_unique<FakeLauncher>(log),
                        [](QWidget*) { return std::make_unique<SilentUi>(); });
     QSignalSpy finished(shell.queue(), &filecopy::CopyQueue::finished);
     shell.CopyFiles(nullptr, {f.fileName()}, "F:\\");
