@@ -7,7 +7,8 @@
 #   bench       the benchmarks and bench/footprint.sh (README, Measuring)
 #   fresh-root  the host tools of the fresh-machine CI stage (scripts/ci/fresh-root.sh)
 #   deb         building the Debian packages and their fresh-root stage (tests/install/fresh_root_debs.sh)
-#   ci          the host tools of .ci/run beyond test (compiler cache, fresh roots, the fuzzers' clang)
+#   ci          the host tools of .ci/run beyond test (compiler cache, Ninja for the
+#               sanitizer build, fresh roots, the fuzzers' clang)
 set -eu
 build_pkgs="cmake g++ make pkg-config file dpkg-dev qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins libgl-dev libblkid-dev libasound2-dev libpulse-dev libxcb1-dev fonts-dejavu-core"
 run_pkgs="xvfb imagemagick x11-utils"
@@ -15,7 +16,7 @@ test_pkgs="xvfb abigail-tools xauth x11-utils fluxbox xfwm4 openbox mutter kwin-
 bench_pkgs="libbenchmark-dev xvfb x11-utils imagemagick util-linux"
 fresh_root_pkgs="mmdebstrap git ca-certificates util-linux"
 deb_pkgs="build-essential debhelper lintian mmdebstrap man-db util-linux"
-ci_pkgs="ccache mmdebstrap git ca-certificates util-linux clang"
+ci_pkgs="ccache ninja-build mmdebstrap git ca-certificates util-linux clang"
 case "${1:-test}" in
   run) want="$build_pkgs $run_pkgs" ;;
   test) want="$build_pkgs $test_pkgs" ;;

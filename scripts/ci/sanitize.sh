@@ -20,7 +20,13 @@ build="${BUILD_DIR:-build-asan}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 skip='x11|install'
 skip_names='^(test_config_dialog|tst_demo|tst_gauge_hidpi|test_desktop|shell_execute|licence_spdx|scripts_preflight|test_layers)$'
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=ON -DDORVANE_SANITIZE=ON \
+# Ninja: the Makefiles build a list of targets one after another, each with
+# only its own few files in parallel; Ninja builds the list as one graph
+# (on two cores about a third of the time).
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=ON -DDORVANE_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 bin=$(cd "$build" && pwd)/bin
 targets=$(ctest --test-dir "$build" --show-only=json-v1 -LE "$skip" -E "$skip_names" |

@@ -22,7 +22,8 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/dorvane-debs-$suite.XXXXXX")
 logs=${FRESH_ROOT_LOGS:-$top/build-fresh/debs-$suite}
 rm -rf "$logs"
 mkdir -p "$logs"
-trap 'ci_remove_root "$work/build" && ci_remove_root "$work/root" && rm -rf "$work"' EXIT
+root_pid=""
+trap '[ -z "$root_pid" ] || wait "$root_pid"; ci_remove_root "$work/build" && ci_remove_root "$work/root" && rm -rf "$work"' EXIT
 
 # copy_tree DEST: the files git knows of, as they are in the working tree.
 copy_tree() {
@@ -41,6 +42,15 @@ build=$work/build
 ci_make_root buildd "$suite" "$build" ccache >"$logs/mmdebstrap-build.log" 2>&1 ||
     { tail -n 30 "$logs/mmdebstrap-build.log" >&2; exit 1; }
 copy_tree "$build/src/dorvane"
+
+# The minbase root of step 2 is made while the packages build: its time goes
+# to apt and dpkg, which leave the processors to the compiler.
+# Only what the check and the package's tests (debian/tests/control) name:
+# the packages' own dependencies have to come from their Depends fields.
+root=$work/root
+ci_make_root minbase "$suite" "$root" passwd,xvfb,xauth,x11-utils,cmake,g++,make >"$logs/mmdebstrap-root.log" 2>&1 &
+root_pid=$!
+
 CI_ROOT_ENV=(CCACHE_BASEDIR=/src/dorvane)
 ci_in_root "$build" sh -c "cd /src/dorvane && apt-get build-dep -y -q --no-install-recommends ./ >/tmp/build-dep.log &&
     DEB_BUILD_OPTIONS=parallel=${JOBS:-$(nproc)} dpkg-buildpackage -us -uc -b" >"$logs/build.log" 2>&1 || {
@@ -70,11 +80,10 @@ ci_in_root "$build" sh /src/dorvane/tests/install/test_deb.sh >"$logs/test_deb.l
 tail -n 1 "$logs/test_deb.log"
 
 echo "== $suite: install, test and purge in a minbase root"
-# Only what the check and the package's tests (debian/tests/control) name:
-# the packages' own dependencies have to come from their Depends fields.
-root=$work/root
-ci_make_root minbase "$suite" "$root" passwd,xvfb,xauth,x11-utils,cmake,g++,make >"$logs/mmdebstrap-root.log" 2>&1 ||
-    { tail -n 30 "$logs/mmdebstrap-root.log" >&2; exit 1; }
+rc=0
+wait "$root_pid" || rc=$?
+root_pid=""
+[ "$rc" = 0 ] || { tail -n 30 "$logs/mmdebstrap-root.log" >&2; exit 1; }
 copy_tree "$root/srv/dorvane/src"
 cp "$build"/debs/*.deb "$root/srv/dorvane/"
 chmod -R a+rX "$root/srv/dorvane"

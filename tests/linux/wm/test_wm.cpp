@@ -398,6 +398,15 @@ void glide(const QRect& client, QPoint to)
     QTest::qWait(150);
 }
 
+// CTest runs the suite once per manager (DORVANE_TEST_WM), each run on its
+// own X server, so that the runs' waits for servers and managers overlap.
+// Unset, one run covers them all.
+bool covered(const QString& wm)
+{
+    const QString only = qEnvironmentVariable("DORVANE_TEST_WM");
+    return only.isEmpty() || only == wm;
+}
+
 void managers()
 {
     QTest::addColumn<QString>("wm");
@@ -466,6 +475,8 @@ private slots:
         QFETCH(int, clientHeight);
         QFETCH(int, lastGaugeBottom);
         QFETCH(int, scale);
+        if (!covered(wm))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(wm))
             QSKIP("window manager not installed");
         const QPoint at(300, 200);
@@ -506,6 +517,8 @@ private slots:
     void pointerMovesNothing()
     {
         QFETCH(QString, wm);
+        if (!covered(wm))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(wm))
             QSKIP("window manager not installed");
         Program p(ShowMemory | ShowBattery | ShowMainVolume | ShowWavVolume | ShowStatusBar, QPoint(300, 200));
@@ -530,6 +543,8 @@ private slots:
     void firstDoubleClickOpensDrive()
     {
         QFETCH(QString, wm);
+        if (!covered(wm))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(wm))
             QSKIP("window manager not installed");
         Program p(ShowMemory | ShowHardDisk, QPoint(300, 200));
@@ -552,6 +567,8 @@ private slots:
     void settingsDialogSamePlace()
     {
         QFETCH(QString, wm);
+        if (!covered(wm))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(wm))
             QSKIP("window manager not installed");
         Program p(ShowMemory, QPoint(300, 200));
@@ -608,14 +625,16 @@ private slots:
     {
         QTest::addColumn<QString>("wm");
         QTest::addColumn<bool>("minimisable");   // openbox keeps its iconify whatever the hints say
-        for (const char* m : {"none", "xfwm4", "fluxbox", "openbox", "mutter", "kwin_x11", "marco", "metacity", "icewm"})
-            QTest::newRow(m) << QString::fromLatin1(m) << (std::strcmp(m, "openbox") == 0);
+        for (const QString& m : QString::fromLatin1(DORVANE_TEST_WMS).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QTest::newRow(qPrintable(m)) << m << (m == QLatin1String("openbox"));
     }
 
     void everyManager()
     {
         QFETCH(QString, wm);
         QFETCH(bool, minimisable);
+        if (!covered(wm))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(wm))
             QSKIP("window manager not installed");
         const QPoint at(300, 200);
@@ -643,7 +662,10 @@ private slots:
         x.maximise(w);
         x.resize(w, QSize(300, 300));
         QTest::qWait(500);
-        QTRY_COMPARE_WITH_TIMEOUT(x.clientRect(w).size(), size, 5000);
+        // On a slow manager the hide may already have begun: narrower is
+        // fine, larger is not.
+        QTRY_VERIFY_WITH_TIMEOUT(x.clientRect(w).height() == size.height() && x.clientRect(w).width() <= size.width(),
+                                 5000);
 
         for (int cycle = 0; cycle < 3; ++cycle) {
             // Hidden: a strip at the left edge, the rest of the screen free.
@@ -683,6 +705,8 @@ private slots:
     void dragIsSaved()
     {
         QFETCH(QString, wm);
+        if (!covered(wm))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(wm))
             QSKIP("window manager not installed");
         const QPoint at(300, 200);
@@ -730,6 +754,8 @@ private slots:
     void fractionalScaleStaysInside()
     {
         QFETCH(int, zone);
+        if (!covered(QStringLiteral("none")))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(QStringLiteral("none")))
             QSKIP("no display");
         Program p(ShowMemory | ShowBattery, QPoint(300, 200), true, 2500, 1, zone, {"QT_SCALE_FACTOR=1.5"});
@@ -754,6 +780,8 @@ private slots:
     // to itself, so the place loaded is the one saved, hidden or not.
     void waylandKeepsStoredPlace()
     {
+        if (!covered(QStringLiteral("none")))
+            QSKIP("another entry of the suite covers this manager");
         if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
             QSKIP("weston is not installed");
         if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
@@ -791,6 +819,8 @@ private slots:
     void iconAndClass()
     {
         QFETCH(QString, wm);
+        if (!covered(wm))
+            QSKIP("another entry of the suite covers this manager");
         if (!useManager(wm))
             QSKIP("window manager not installed");
         Program p(ShowMemory, QPoint(300, 200));
