@@ -639,7 +639,9 @@ private slots:
             QSKIP("window manager not installed");
         const QPoint at(300, 200);
         const QSize size(119, 64);
-        Program p(ShowMemory | ShowBattery, at, true, 3000, 1, /*left*/ 1);
+        // Time enough for a slow manager to map and frame it before the
+        // first hide.
+        Program p(ShowMemory | ShowBattery, at, true, 6000, 1, /*left*/ 1);
         const xcb_window_t w = p.window(x);
         QVERIFY(w);
         const QMargins frame = x.frame(w);
