@@ -9,36 +9,18 @@
 #include "main/Principal.h"
 #include "platform/Drives.h"
 #include "platform/linux/DrivesLinux.h"
+#include "tests/support/HangingShare.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <sys/statvfs.h>
 
 namespace {
-
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return open; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        open = true;
-        cv.notify_all();
-    }
-};
 
 QString g_table;
 
@@ -54,16 +36,7 @@ void BM_StartWithHungShares(benchmark::State& state)
         o.mountInfoPath = g_table;
         o.statvfs = [gate, hung](const char* path, struct statvfs* out) {
             const char* n = std::strstr(path, "/share");
-            if (n && std::atoi(n + 6) < hung) {
-                gate->wait();
-                errno = EIO;
-                return -1;
-            }
-            std::memset(out, 0, sizeof *out);
-            out->f_frsize = 4096;
-            out->f_blocks = 1000;
-            out->f_bfree = out->f_bavail = 500;
-            return 0;
+            return GatedStatvfs(*gate, n && std::atoi(n + 6) < hung, out);
         };
         auto drives = std::make_unique<platform::LinuxDrives>(o);
         platform::setDrives(drives.get());

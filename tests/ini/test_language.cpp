@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
+#include "tests/support/LanguageFolder.h"
 #include "settings/PlatformTexts.h"
 #include "settings/StoreMessages.h"
 
@@ -15,21 +16,10 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+using testlang::shipped;
+using testlang::touch;
+
 namespace {
-
-void touch(const QString& path, const QByteArray& body = "[Language]\n")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(body);
-}
-
-QString shipped(const char* name)
-{
-    return qEnvironmentVariable("DORVANE_BINARY_DIR") + "/share/dorvane/" + QLatin1String(name);
-}
 
 // The key phrases of a language file, in file order.
 QStringList keys(const QString& path)
@@ -50,22 +40,19 @@ QStringList keys(const QString& path)
 class TestLanguage : public QObject {
     Q_OBJECT
 
-    QString m_tmp;
-    QString m_beside;
+    testlang::Folders m_files;
+    const QString& m_tmp = m_files.tmp;
+    const QString& m_beside = m_files.beside;
 
 private slots:
     void initTestCase()
     {
-        m_tmp = qEnvironmentVariable("DORVANE_TEST_TMP") + "/lookup";
-        m_beside = LanguageFileName(platform::ExecutablePath());
-        QVERIFY(QFile::exists(shipped("dorvane.INI")));
-        QVERIFY(QFile::exists(shipped("dorvane.en.INI")));
+        QVERIFY2(m_files.init(), "the build's language files are missing");
     }
 
     void cleanup()
     {
-        QDir(m_tmp).removeRecursively();
-        QFile::remove(m_beside);
+        m_files.clean();
     }
 
     void candidatesInOrder_data()

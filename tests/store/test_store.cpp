@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over its file, and the Run key over autostart entries.
 #include "tests/support/IsolatedHome.h"
-#include "tests/support/FakeErrorBox.h"
+#include "tests/support/StoreReports.h"
 #include "tests/support/NoFreeDescriptors.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
@@ -36,6 +36,23 @@ const QString kRun = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVers
 QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 QString storeFolder() { return configHome() + QStringLiteral("/dorvane"); }
 QString storePath() { return storeFolder() + QStringLiteral("/registry.reg"); }
+
+// The store's path made the head of a chain of links, each relative to the
+// one before it or absolute; the last one's path, empty on a failure.
+QString linkStore(const QStringList& links)
+{
+    QDir().mkpath(storeFolder());
+    QString from = storePath();
+    for (const QString& to : links) {
+        const QString target =
+            QDir::cleanPath(QDir::isAbsolutePath(to) ? to : QFileInfo(from).absolutePath() + u'/' + to);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::link(to, from))
+            return {};
+        from = target;
+    }
+    return from;
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -117,26 +134,17 @@ bool sameDoc(const regfile::Document& a, const regfile::Document& b)
 class TestStore : public QObject {
     Q_OBJECT
 
-    QStringList m_boxes;
-    QList<platform::StoreProblem> m_problems;
-    FakeErrorBox m_box;
+    StoreReports m_store;
+    QStringList& m_boxes = m_store.boxes;
 
-    // What the store reported since the test began (it shows no box itself).
-    QList<platform::StoreProblem>& reports()
-    {
-        m_problems << platform::TakeStoreProblems();
-        return m_problems;
-    }
+    QList<platform::StoreProblem>& reports() { return m_store.problems(); }
 
 private slots:
     void init()
     {
         QDir(configHome()).removeRecursively();
         QDir().mkpath(configHome());
-        m_boxes.clear();
-        m_problems.clear();
-        platform::TakeStoreProblems();
-        m_box.onShow = [this](const QString& t) { m_boxes << t; };
+        m_store.reset();
         regfile::SetBeforeRenameHookForTest(nullptr);
     }
 
@@ -501,15 +509,8 @@ private slots:
         // The content is copied aside, the links stay, and the save goes
         // through them, however many copies pruning has seen.
         QFETCH(QStringList, links);
-        QDir().mkpath(storeFolder());
-        QString from = storePath();
-        QString target;
-        for (const QString& to : links) {
-            target = QDir::cleanPath(QDir::isAbsolutePath(to) ? to : QFileInfo(from).absolutePath() + u'/' + to);
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QVERIFY(QFile::link(to, from));
-            from = target;
-        }
+        const QString target = linkStore(links);
+        QVERIFY(!target.isEmpty());
         for (int i = 0; i <= regfile::kKeptDamagedCopies; ++i) {
             const QByteArray damaged = "damaged " + QByteArray::number(i);
             writeRaw(target, damaged);
@@ -699,15 +700,8 @@ private slots:
     {
         QFETCH(QStringList, links);
         QFETCH(bool, targetExists);
-        QDir().mkpath(storeFolder());
-        QString from = storePath();
-        QString target;
-        for (const QString& to : links) {
-            target = QDir::cleanPath(QDir::isAbsolutePath(to) ? to : QFileInfo(from).absolutePath() + u'/' + to);
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QVERIFY(QFile::link(to, from));
-            from = target;
-        }
+        const QString target = linkStore(links);
+        QVERIFY(!target.isEmpty());
         if (targetExists)
             writeRaw(target, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora_Danet\\Kiblor]\n\"Top\"=dword:00000005\n");
         {
@@ -717,7 +711,7 @@ private slots:
             reg.WriteInteger("Left", 3);
         }
         // Every link is still a link, pointing where it did.
-        from = storePath();
+        QString from = storePath();
         for (const QString& to : links) {
             QVERIFY2(QFileInfo(from).isSymLink(), qPrintable(from));
             QCOMPARE(QFile::symLinkTarget(from), QDir::cleanPath(QDir::isAbsolutePath(to) ? to : QFileInfo(from).absolutePath() + u'/' + to));

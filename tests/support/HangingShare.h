@@ -4,9 +4,12 @@
 // like a server that stopped answering. A FUSE filesystem of the test's own,
 // where /dev/fuse can be used and mounting is allowed.
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sys/statvfs.h>
 #include <thread>
 
 // What a hung query waits for; counts the queries that reached it.
@@ -28,6 +31,23 @@ struct Gate {
         cv.notify_all();
     }
 };
+
+// A space query as a statvfs replacement gives it: a hung one waits for the
+// gate and then fails with EIO; any other finds a half-full drive of 4 kB
+// blocks.
+inline int GatedStatvfs(Gate& gate, bool hung, struct statvfs* out)
+{
+    if (hung) {
+        gate.wait();
+        errno = EIO;
+        return -1;
+    }
+    std::memset(out, 0, sizeof *out);
+    out->f_bsize = out->f_frsize = 4096;
+    out->f_blocks = 1000;
+    out->f_bfree = out->f_bavail = 500;
+    return 0;
+}
 
 #ifdef DORVANE_HAVE_FUSE
 #define FUSE_USE_VERSION 34

@@ -4,26 +4,16 @@
 #include "platform/Desktop.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageLookup.h"
+#include "tests/support/LanguageFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+using testlang::shipped;
+using testlang::touch;
+
 namespace {
-
-void touch(const QString& path, const QByteArray& body = "[Language]\n")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(body);
-}
-
-QString shipped(const char* name)
-{
-    return qEnvironmentVariable("DORVANE_BINARY_DIR") + "/share/dorvane/" + QLatin1String(name);
-}
 
 const char* const kEnv[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                             "XDG_DATA_DIRS"};
@@ -33,22 +23,19 @@ const char* const kEnv[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "XDG_CO
 class TestLanguageLookup : public QObject {
     Q_OBJECT
 
-    QString m_tmp;
-    QString m_beside;
+    testlang::Folders m_files;
+    const QString& m_tmp = m_files.tmp;
+    const QString& m_beside = m_files.beside;
 
 private slots:
     void initTestCase()
     {
-        m_tmp = qEnvironmentVariable("DORVANE_TEST_TMP") + "/lookup";
-        m_beside = LanguageFileName(platform::ExecutablePath());
-        QVERIFY(QFile::exists(shipped("dorvane.INI")));
-        QVERIFY(QFile::exists(shipped("dorvane.en.INI")));
+        QVERIFY2(m_files.init(), "the build's language files are missing");
     }
 
     void cleanup()
     {
-        QDir(m_tmp).removeRecursively();
-        QFile::remove(m_beside);
+        m_files.clean();
     }
 
     // Through the process's own environment and folders; the build's

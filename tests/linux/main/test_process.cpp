@@ -46,6 +46,24 @@ void Start(QProcess& p, const QStringList& args = {})
     QVERIFY(p.waitForStarted());
 }
 
+// Started with its stderr kept for the test to read.
+void StartReadingStderr(QProcess& p)
+{
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(Dorvane(), {});
+    QVERIFY(p.waitForStarted());
+}
+
+// The signals that close the program as its close box does.
+void AddTerminationRows()
+{
+    QTest::addColumn<int>("sig");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+
 // Nobody holds the single-instance lock of this test's runtime folder.
 bool InstanceLockFree()
 {
@@ -108,6 +126,16 @@ bool WriteFile(const QString& path, const QByteArray& data)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
+// The contents of what the store kept aside as damaged.
+QByteArrayList KeptDamaged()
+{
+    const QDir dir = QFileInfo(StoreFile()).dir();
+    QByteArrayList kept;
+    for (const QString& name : dir.entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files))
+        kept << ReadFile(dir.filePath(name));
+    return kept;
+}
+
 // No settings folder and no autostart entry: what earlier tests left is gone.
 void FreshConfig()
 {
@@ -164,10 +192,7 @@ private slots:
 
     void signalsSaveTheSettings_data()
     {
-        QTest::addColumn<int>("sig");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        AddTerminationRows();
     }
 
     void signalsSaveTheSettings()
@@ -243,9 +268,7 @@ private slots:
 
         QProcess p;
         Reaper reaper{p};
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(Dorvane(), {});
-        QVERIFY(p.waitForStarted());
+        StartReadingStderr(p);
         QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p), 30000);
         ::kill(pid_t(p.processId()), sig);
         QVERIFY2(p.waitForFinished(20000), "still running after the signal");
@@ -260,10 +283,7 @@ private slots:
 
     void damagedWhileRunning_data()
     {
-        QTest::addColumn<int>("sig");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        AddTerminationRows();
     }
 
     void damagedWhileRunning()
@@ -275,9 +295,7 @@ private slots:
         QVERIFY(WriteFile(StoreFile(), kStore));
         QProcess p;
         Reaper reaper{p};
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(Dorvane(), {});
-        QVERIFY(p.waitForStarted());
+        StartReadingStderr(p);
         QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p), 30000);
         QVERIFY(WriteFile(StoreFile(), "garbage\n"));
         QFETCH(int, sig);
@@ -290,9 +308,7 @@ private slots:
         QVERIFY2(!err.contains(QStringLiteral("par d\u00e9faut")), qPrintable(err));
         const QByteArray text = ReadFile(StoreFile());
         QVERIFY2(text.contains("\"Left\"=dword:0000004d\n"), text.constData());
-        const QStringList kept = QDir(QFileInfo(StoreFile()).path()).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files);
-        QCOMPARE(kept.size(), 1);
-        QCOMPARE(ReadFile(QFileInfo(StoreFile()).path() + u'/' + kept[0]), QByteArray("garbage\n"));
+        QCOMPARE(KeptDamaged(), QByteArrayList{"garbage\n"});
     }
 
     void signalDuringStartBox_data()
@@ -321,9 +337,7 @@ private slots:
         QVERIFY(WriteFile(StoreFile(), store));
         QProcess p;
         Reaper reaper{p};
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(Dorvane(), {});
-        QVERIFY(p.waitForStarted());
+        StartReadingStderr(p);
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(p), 30000);
         ::kill(pid_t(p.processId()), sig);
         QVERIFY2(p.waitForFinished(10000), "still running after the signal");
@@ -335,10 +349,7 @@ private slots:
         if (damaged) {
             // Its content is kept; the drives' letters, remembered as the
             // start goes on, may have replaced it, the settings never.
-            const QString dir = QFileInfo(StoreFile()).path();
-            const QStringList kept = QDir(dir).entryList({QStringLiteral("registry.reg.bad-*")}, QDir::Files);
-            QCOMPARE(kept.size(), 1);
-            QCOMPARE(ReadFile(dir + u'/' + kept[0]), store);
+            QCOMPARE(KeptDamaged(), QByteArrayList{store});
             QVERIFY(!ReadFile(StoreFile()).contains("Kiblor]"));
         } else {
             QCOMPARE(ReadFile(StoreFile()), store);
@@ -364,9 +375,7 @@ private slots:
             QSKIP("no FUSE mount possible here");
         QProcess p;
         Reaper reaper{p};
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(Dorvane(), {});
-        QVERIFY(p.waitForStarted());
+        StartReadingStderr(p);
         QTRY_VERIFY_WITH_TIMEOUT(fs.gate().calls.load() >= 1, 30000);
         QVERIFY2(!HoldsMountTable(p), "the start was over before the share hung it");
         ::kill(pid_t(p.processId()), SIGTERM);
@@ -393,9 +402,7 @@ private slots:
         QVERIFY(WriteFile(StoreFile(), kStore));
         QProcess p;
         Reaper reaper{p};
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(Dorvane(), {});
-        QVERIFY(p.waitForStarted());
+        StartReadingStderr(p);
         QTRY_VERIFY_WITH_TIMEOUT(WindowUp(p), 30000);
         const QByteArray before = ReadFile(StoreFile());
         const rlimit five = {5, 5};

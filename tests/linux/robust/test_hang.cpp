@@ -112,16 +112,7 @@ private slots:
         o.mountInfoPath = writeTable(tmp, share, "nfs4");
         o.probeDevices = false;
         o.statvfs = [gate, share](const char* path, struct statvfs* out) {
-            if (QFile::decodeName(path) == share) {
-                gate->wait();
-                errno = EIO;
-                return -1;
-            }
-            std::memset(out, 0, sizeof *out);
-            out->f_bsize = out->f_frsize = 4096;
-            out->f_blocks = 1000;
-            out->f_bfree = out->f_bavail = 500;
-            return 0;
+            return GatedStatvfs(*gate, QFile::decodeName(path) == share, out);
         };
         windowStaysAlive(o, share, gate);
         gate->release();
@@ -205,16 +196,7 @@ private slots:
         } else {
             o.mountInfoPath = writeManySharesTable(tmp, folder, kShares, "nfs4");
             o.statvfs = [gate](const char* path, struct statvfs* out) {
-                if (QByteArray(path).contains("/share")) {
-                    gate->wait();
-                    errno = EIO;
-                    return -1;
-                }
-                std::memset(out, 0, sizeof *out);
-                out->f_frsize = 4096;
-                out->f_blocks = 1000;
-                out->f_bfree = out->f_bavail = 500;
-                return 0;
+                return GatedStatvfs(*gate, QByteArray(path).contains("/share"), out);
             };
         }
         // Far less than the 24 limits the old start took, far more than one.

@@ -3,7 +3,7 @@
 // language file and the autostart entry read as unreadable files, and the
 // copy engine refuses a source swapped for one; none of them blocks.
 #include "tests/support/IsolatedHome.h"
-#include "tests/support/FakeErrorBox.h"
+#include "tests/support/StoreReports.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/CopyProblem.h"
@@ -73,26 +73,17 @@ public:
 class SpecialFilesTest : public QObject {
     Q_OBJECT
 
-    QStringList m_boxes;
-    QList<platform::StoreProblem> m_problems;
-    FakeErrorBox m_box;
+    StoreReports m_store;
+    QStringList& m_boxes = m_store.boxes;
 
-    // What the store reported since the test began (it shows no box itself).
-    QList<platform::StoreProblem>& reports()
-    {
-        m_problems << platform::TakeStoreProblems();
-        return m_problems;
-    }
+    QList<platform::StoreProblem>& reports() { return m_store.problems(); }
 
 private slots:
     void init()
     {
         QDir(regfile::ConfigFolder()).removeRecursively();
         QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart")).removeRecursively();
-        m_boxes.clear();
-        m_problems.clear();
-        platform::TakeStoreProblems();
-        m_box.onShow = [this](const QString& t) { m_boxes << t; };
+        m_store.reset();
     }
 
     void store_data()
