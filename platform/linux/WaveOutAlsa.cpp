@@ -216,13 +216,15 @@ private:
         return true;
     }
 
-    void close()
+public:
+    void close() override
     {
         if (m_mixer)
             m_alsa.snd_mixer_close(m_mixer);
         m_mixer = nullptr;
     }
 
+private:
     // Takes in pending change events, so the values are those of now.
     bool pump()
     {

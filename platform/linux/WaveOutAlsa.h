@@ -10,6 +10,7 @@ namespace platform {
 class AlsaWaveOut : public WaveOut {
 public:
     virtual bool isOpen() const = 0;   // a mixer is attached now
+    virtual void close() = 0;          // the next call opens it again
 };
 
 // device: the ALSA control name ("default" for the system's).

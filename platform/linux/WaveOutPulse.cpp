@@ -40,6 +40,7 @@ struct Pulse {
     DORVANE_PA_FN(pa_context_subscribe);
     DORVANE_PA_FN(pa_context_get_server_info);
     DORVANE_PA_FN(pa_context_get_sink_info_by_name);
+    DORVANE_PA_FN(pa_context_get_sink_info_list);
     DORVANE_PA_FN(pa_context_set_sink_volume_by_index);
     DORVANE_PA_FN(pa_operation_unref);
 #undef DORVANE_PA_FN
@@ -69,6 +70,7 @@ struct Pulse {
         DORVANE_PA_GET(pa_context_subscribe);
         DORVANE_PA_GET(pa_context_get_server_info);
         DORVANE_PA_GET(pa_context_get_sink_info_by_name);
+        DORVANE_PA_GET(pa_context_get_sink_info_list);
         DORVANE_PA_GET(pa_context_set_sink_volume_by_index);
         DORVANE_PA_GET(pa_operation_unref);
 #undef DORVANE_PA_GET
@@ -101,6 +103,12 @@ constexpr int RetryLaterMs = 2000;
 // Connected but no default output known yet: asked again now and then, in
 // case the event that would say it came before the server could answer.
 constexpr int RequeryMs = 1000;
+// The default named by the server is missing while it has outputs for this
+// long: the connection's view is taken to be stale and a new one is made.
+// PipeWire's pulse server (0.3.65) was seen, after it restarted, to go on
+// naming a missing default to a client connected early while it told new
+// clients the right one.
+constexpr int StaleMs = 1000;
 constexpr int RetryNoWatchMs = 1000;
 constexpr long long NewsLastsMs = 3000;
 
@@ -238,6 +246,7 @@ private:
 
     void connect()
     {
+        m_missSince = -1;
         m_ctx = m_pa.pa_context_new(m_api, "Dorvane");
         if (!m_ctx) {
             retry(RetryLaterMs);
@@ -357,14 +366,40 @@ private:
             me->m_pa.pa_operation_unref(op);
     }
 
-    static void onSink(pa_context*, const pa_sink_info* info, int eol, void* self)
+    static void onSink(pa_context* c, const pa_sink_info* info, int eol, void* self)
     {
         auto* me = static_cast<PulseWaveOut*>(self);
         if (eol < 0) {
             me->publish(false);   // the named default is not there (yet)
-            me->requeryLater();
-        } else if (info)
+            me->m_outputs = false;
+            if (pa_operation* op = me->m_pa.pa_context_get_sink_info_list(c, onSinkList, self))
+                me->m_pa.pa_operation_unref(op);
+            else
+                me->requeryLater();
+        } else if (info) {
+            me->m_missSince = -1;
             me->publish(true, info->index, &info->volume, &info->channel_map);
+        }
+    }
+
+    // After the named default was missing: whether the server has outputs.
+    static void onSinkList(pa_context*, const pa_sink_info* info, int eol, void* self)
+    {
+        auto* me = static_cast<PulseWaveOut*>(self);
+        if (!eol) {
+            me->m_outputs = me->m_outputs || info;
+            return;
+        }
+        const long long now = nowMs();
+        if (!me->m_outputs)
+            me->m_missSince = -1;   // nothing to show yet: a sink that appears sends an event
+        else if (me->m_missSince < 0)
+            me->m_missSince = now;
+        else if (now - me->m_missSince >= StaleMs) {
+            me->retry(0);
+            return;
+        }
+        me->requeryLater();
     }
 
     static void onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
@@ -396,6 +431,8 @@ private:
     pa_io_event* m_watchIo = nullptr;
     bool m_retryPending = false;
     long long m_newsAt = -NewsLastsMs;
+    long long m_missSince = -1;   // since when the named default is missing while outputs exist
+    bool m_outputs = false;       // a sink was listed
 
     // What the loop thread last learnt, read by the callers.
     std::mutex m_mutex;

@@ -67,27 +67,50 @@ private:
     // The server's client once a pulse server is announced; it keeps its own
     // connection from then on. Otherwise sets m_tryAlsa: the ALSA mixer is
     // open, or may be opened because nothing failed yet or a place changed.
+    // A server that starts after the mixer was opened takes over from it:
+    // the mixer may be the server's ALSA plugin, which keeps the output
+    // that was the default when it opened.
     WaveOut* choose()
     {
         m_tryAlsa = false;
         if (m_pulse)
             return m_pulse.get();
-        if (m_alsaOpen) {
+        // One read of the watch's descriptor: nothing is opened for it.
+        const bool news = m_watch.changed();
+        if (m_alsaOpen && !news) {
             m_tryAlsa = true;
             return nullptr;
         }
-        if (m_waiting && !m_watch.changed())
+        if (m_waiting && !news)
             return nullptr;
         if (!m_noPulse && pulseServerAnnounced(m_places)) {
             m_pulse = makePulseWaveOut();
-            if (m_pulse)
+            if (m_pulse) {
+                releaseAlsa();
                 return m_pulse.get();
+            }
             m_noPulse = true;
+        }
+        if (m_alsaOpen) {
+            m_tryAlsa = true;
+            return nullptr;
         }
         // Nothing that could answer: no worker is asked.
         m_waiting = !soundDevicePresent(m_places);
         m_tryAlsa = !m_waiting;
         return nullptr;
+    }
+
+    // The mixer is closed on its worker, as a server's plugin may wait there.
+    void releaseAlsa()
+    {
+        if (!m_alsaOpen)
+            return;
+        const std::shared_ptr<AlsaWaveOut> alsa = m_alsa;
+        alsaCall([alsa] {
+            alsa->close();
+            return AlsaAnswer{};
+        });
     }
 
     // On a worker, waited for a bounded time. A call that leaves no mixer

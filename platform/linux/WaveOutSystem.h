@@ -5,7 +5,8 @@
 // ALSA's "default" mixer (a card, PipeWire's own ALSA route, a user's
 // configuration), called on a worker and waited for a bounded time. While
 // neither answers, nothing is opened again until a card, a server socket or
-// an ALSA configuration appears.
+// an ALSA configuration appears. A pulse server that appears later takes
+// over from the mixer.
 #include "platform/Audio.h"
 #include "platform/linux/SoundPresence.h"
 #include <memory>

@@ -59,12 +59,13 @@ public:
         } else {
             if (!launch("pipewire", {}))
                 return false;
-            if (!waitFor([&] { return QFile::exists(runtime + "/pipewire-0"); }, 5000))
+            if (!waitFor([&] { return QFile::exists(runtime + "/pipewire-0"); }, 10000))
                 return fail("pipewire made no socket");
             if (!launch("wireplumber", {}) || !launch("pipewire-pulse", {}))
                 return false;
         }
-        if (!waitFor([&] { return pactl({"info"}); }, 8000))
+        // Generous: on a loaded machine PipeWire once missed an 8 s bound.
+        if (!waitFor([&] { return pactl({"info"}); }, 20000))
             return fail(name() + " does not answer pactl");
         return true;
     }
@@ -90,7 +91,9 @@ public:
     }
     bool addSink(const QString& sink)
     {
-        if (!pactl({"load-module", "module-null-sink", "sink_name=" + sink}))
+        // Always processing: PipeWire 1.4 drops a volume set on a null sink
+        // that has never run, and reports it at 100 %.
+        if (!pactl({"load-module", "module-null-sink", "sink_name=" + sink, "sink_properties=node.always-process=true"}))
             return false;
         return waitFor([&] { return !volume(sink).isEmpty(); }, 5000);
     }

@@ -11,8 +11,7 @@
 #include "platform/linux/WaveOutSystem.h"
 #include "tests/support/TestWindow.h"
 
-#include <QProcess>
-#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <QTimer>
 
@@ -97,7 +96,7 @@ class TestSoundServers : public QObject {
     QString skipReason;
     QByteArray hidden;   // a pulse runtime folder with no socket in it
 
-    std::unique_ptr<platform::WaveOut> open(const Route& route)
+    std::unique_ptr<platform::WaveOut> open(const Route& route, const QByteArray& pulseRuntime = {})
     {
         QFile rc(QDir::homePath() + "/.asoundrc");
         if (!rc.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -111,6 +110,8 @@ class TestSoundServers : public QObject {
         platform::SoundPlaces places = platform::SoundPlaces::fromEnvironment();
         if (!route.pulseSeen)
             places.pulseRuntime = hidden.constData();
+        if (!pulseRuntime.isEmpty())
+            places.pulseRuntime = pulseRuntime.constData();
         return platform::makeSystemWaveOut(places);
     }
 
@@ -121,18 +122,6 @@ class TestSoundServers : public QObject {
     }
 
 private slots:
-    // The major version libpipewire reports, or -1.
-    static int pipewireMajor()
-    {
-        QProcess p;
-        p.start("pipewire", {"--version"});
-        if (!p.waitForFinished(5000))
-            return -1;
-        const QRegularExpression re("libpipewire (\\d+)\\.");
-        const QRegularExpressionMatch m = re.match(QString::fromLocal8Bit(p.readAllStandardOutput()));
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-
     void initTestCase()
     {
         // Only the test's own servers, never the session's.
@@ -142,14 +131,6 @@ private slots:
         lab = std::make_unique<SoundLab>(server == "pipewire" ? SoundLab::PipeWire : SoundLab::PulseAudio);
         hidden = QFile::encodeName(QDir::tempPath()) + "/dorvane-no-pulse-here";
         skipReason = lab->missing();
-        // Against PipeWire the rows sometimes stay empty after its pulse
-        // server starts or restarts, on a loaded machine; until that is
-        // mended the run is asked for (DORVANE_TEST_PIPEWIRE=1), not part
-        // of every test run.
-        if (skipReason.isEmpty() && server == "pipewire" && qgetenv("DORVANE_TEST_PIPEWIRE") != "1")
-            skipReason = "PipeWire: run with DORVANE_TEST_PIPEWIRE=1 (not yet reliable, see the README)";
-        if (skipReason.isEmpty() && server == "pipewire" && pipewireMajor() >= 1)
-            skipReason = "PipeWire 1.x: its pulse server's default output is not yet followed here, see the README";
         if (skipReason.isEmpty() && !lab->start())
             skipReason = lab->error();
     }
@@ -238,6 +219,27 @@ private slots:
         QVERIFY(out->SetVolume(both(25 * 655)));
         QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("a"), 25), 10000);
         QCOMPARE(position(*out), 25);
+    }
+
+    // The mixer went through ALSA's Pulse plugin before the program saw a
+    // pulse server (its socket appears here by a link to the real one):
+    // once it does, the row follows the server's default output, which the
+    // plugin, fixed on the output it opened, would not.
+    void serverSeenAfterMixer()
+    {
+        QVERIFY(lab->removeSinks());
+        QVERIFY(lab->addSinks(40, 80));
+        QTemporaryDir late;
+        const QByteArray folder = QFile::encodeName(late.path());
+        const auto out = open(Route{"pcm.!default { type pulse }\nctl.!default { type pulse }\n", {}, true}, folder);
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 40, 10000);
+        QVERIFY(lab->pactl({"set-default-sink", "b"}));
+        QVERIFY(lab->waitFor([&] { return lab->defaultSink() == "b"; }, 10000));
+        QVERIFY(QFile::link(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native", late.filePath("native")));
+        QTRY_COMPARE_WITH_TIMEOUT(position(*out), 80, 10000);
+        QVERIFY(out->SetVolume(both(55 * 655)));
+        QTRY_VERIFY_WITH_TIMEOUT(isStep(lab->volume("b"), 55), 10000);
+        QVERIFY(isStep(lab->volume("a"), 40));
     }
 
     // A server that stops answering (SIGSTOP): the window's passes and a
