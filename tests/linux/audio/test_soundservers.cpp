@@ -131,8 +131,9 @@ private slots:
         lab = std::make_unique<SoundLab>(server == "pipewire" ? SoundLab::PipeWire : SoundLab::PulseAudio);
         hidden = QFile::encodeName(QDir::tempPath()) + "/dorvane-no-pulse-here";
         skipReason = lab->missing();
+        // Installed but not starting is a fault to see, not a skip.
         if (skipReason.isEmpty() && !lab->start())
-            skipReason = lab->error();
+            QFAIL(qPrintable(lab->name() + ": " + lab->error()));
     }
 
     void cleanupTestCase() { lab.reset(); }
