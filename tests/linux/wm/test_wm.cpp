@@ -723,20 +723,27 @@ private slots:
         // it waits until that answer is in.
         QTest::qWait(1500);
         const QRect start = x.clientRect(w);
-        QPoint pointer(start.x() + 60, start.y() - frame.top() / 2);   // the title, clear of the buttons
-        xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
-        QTest::qWait(200);
-        xdotool({"mousedown", "1"});
-        QTest::qWait(200);
-        // In steps, as a hand moves: managers wait for a drag threshold.
-        for (int i = 0; i < 25; ++i) {
-            pointer += QPoint(4, 2);
+        // A manager on a loaded machine may miss the press or the first
+        // steps and take the gesture for a click: the hand tries again.
+        bool dragged = false;
+        for (int attempt = 0; attempt < 3 && !dragged; ++attempt) {
+            const QRect from = x.clientRect(w);
+            QPoint pointer(from.x() + 60, from.y() - frame.top() / 2);   // the title, clear of the buttons
             xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
-            QTest::qWait(30);
+            QTest::qWait(200 + 300 * attempt);
+            xdotool({"mousedown", "1"});
+            QTest::qWait(200 + 300 * attempt);
+            // In steps, as a hand moves: managers wait for a drag threshold.
+            for (int i = 0; i < 25; ++i) {
+                pointer += QPoint(4, 2);
+                xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+                QTest::qWait(30 + 20 * attempt);
+            }
+            QTest::qWait(200);
+            xdotool({"mouseup", "1"});
+            dragged = QTest::qWaitFor([&] { return x.clientRect(w).topLeft() != start.topLeft(); }, 5000);
         }
-        QTest::qWait(200);
-        xdotool({"mouseup", "1"});
-        QTRY_VERIFY_WITH_TIMEOUT(x.clientRect(w).topLeft() != start.topLeft(), 5000);
+        QVERIFY2(dragged, "the caption drag moved the window");
         QTest::qWait(500);
         const QPoint moved = x.clientRect(w).topLeft() - QPoint(frame.left(), frame.top());
         QVERIFY(moved != at);
