@@ -154,11 +154,15 @@ void TPrinc::keepFramePlace()
     // A frame that comes or changes after the placement (a manager that
     // gave no estimate, or a wrong one) moves the frame's corner off the
     // place asked: put the window there again, unless the manager or the
-    // user has put it elsewhere meanwhile.
+    // user has put it elsewhere since it settled. While it settles, the
+    // place Qt reports may be the manager's passing one (icewm busy
+    // framing tells of a client 19 pixels down, then leaves it where asked).
     if (!isVisible() || !platform::desktop().CanPlaceWindows())
         return;
     const QMargins m = platformFrame();
-    if (QPoint(m.left(), m.top()) == m_frameAsked || geometry().topLeft() != m_clientAsked)
+    if (QPoint(m.left(), m.top()) == m_frameAsked)
+        return;
+    if (geometry().topLeft() != m_clientAsked && (m_settle.hasExpired() || platform::desktop().PointerButtonDown()))
         return;
     placeAt(m_wantPos);
 }

@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -248,6 +249,7 @@ public:
         m_name.clear();
         QTest::qWait(300);
     }
+    qint64 pid() const { return m_proc.state() == QProcess::Running ? m_proc.processId() : 0; }
 
 private:
     QProcess m_proc, m_bus;
@@ -694,6 +696,48 @@ private slots:
         QVERIFY(p.window(x));
         QVERIFY(p.stop());
         QCOMPARE(p.saved(), hidden);
+    }
+
+    // A manager that is slow to frame the window (a loaded machine) still
+    // has its frame's corner at the stored place. Paused in short bursts
+    // while the program maps, it misses the frame estimate, and some report
+    // passing places meanwhile.
+    void busyManagerKeepsPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& m : QString::fromLatin1(DORVANE_TEST_WMS).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (m != QLatin1String("none"))
+                QTest::newRow(qPrintable(m)) << m;
+    }
+
+    void busyManagerKeepsPlace()
+    {
+        QFETCH(QString, name);
+        if (!covered(name))
+            QSKIP("another entry of the suite covers this manager");
+        if (!useManager(name))
+            QSKIP("window manager not installed");
+        const qint64 manager = wm.pid();
+        QVERIFY(manager > 0);
+        const QPoint at(300, 200);
+        for (int run = 0; run < 2; ++run) {
+            bool paused = false;
+            QTimer bursts;
+            QObject::connect(&bursts, &QTimer::timeout, [&] {
+                paused = !paused;
+                ::kill(pid_t(manager), paused ? SIGSTOP : SIGCONT);
+                bursts.setInterval(paused ? 80 : 50);
+            });
+            bursts.start(50);
+            Program p(ShowMemory | ShowBattery, at);
+            QTest::qWait(2500);
+            bursts.stop();
+            ::kill(pid_t(manager), SIGCONT);
+            const xcb_window_t w = p.window(x);
+            QVERIFY(w);
+            const QMargins frame = x.frame(w);
+            QCOMPARE(x.clientRect(w).topLeft() - QPoint(frame.left(), frame.top()), at);
+        }
     }
 
     // Dragged by its caption, the window's new place is the one saved.
