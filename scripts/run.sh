@@ -63,7 +63,7 @@ trap 'stop; exit 0' INT TERM
 # clients. Its own session keeps Ctrl+C away from it, so Dorvane still has
 # its display while it saves its settings.
 setsid sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$tmp/xvfb.pid" \
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten local 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 display=""
 tries=0
 while [ -z "$display" ]; do
