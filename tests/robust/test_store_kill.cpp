@@ -34,7 +34,7 @@ private slots:
         for (int round = 0; round < rounds; ++round) {
             QProcess writer;
             writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            writer.start(QStringLiteral(ROBUST_WRITER), {});
+            writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/robust_store_writer"), {});
             QVERIFY2(writer.waitForStarted(10000), qPrintable(writer.errorString()));
             // Wait for the first complete save, then let it run a random while.
             while (!writer.canReadLine() && writer.state() == QProcess::Running)
