@@ -6,8 +6,7 @@
 #
 # Builds one minimal root of that release (mmdebstrap, minbase, plus git,
 # ca-certificates and ccache) from the host's own apt sources, clones the
-# commit under test into it with the root's git, at the path of the host's
-# checkout, and runs both commands there
+# commit under test into it with the root's git and runs both commands there
 # in one build folder, with an empty environment and no display:
 #   bookworm: scripts/run.sh until build/screenshot.png, Ctrl+C, then scripts/test.sh;
 #   trixie:   scripts/test.sh, then scripts/run.sh the same way;
@@ -59,16 +58,12 @@ echo "== $suite: minimal root in $root, commit $commit"
 t=$(date +%s)
 ci_make_root minbase "$suite" "$root" ca-certificates,git,ccache >"$logs/mmdebstrap.log" 2>&1 ||
     { tail -n 30 "$logs/mmdebstrap.log" >&2; exit 1; }
+mkdir -p "$root/home/user"
 git bundle create -q "$root/tmp/dorvane.bundle" HEAD
 echo "root: $(( $(date +%s) - t )) s"
 
-# Cloned at the host checkout's own path: the tests are compiled with their
-# absolute source and build folders in their defines, which the compiler
-# cache does not rewrite, so only the same path lets this root's build find
-# the host's objects (the Debian 12 root builds nothing anew).
-src=$PWD
+src=/home/user/dorvane
 tree=$root$src
-mkdir -p "$(dirname "$tree")"
 CI_ROOT_ENV=(CCACHE_BASEDIR=$src)
 ci_in_root "$root" git -c advice.detachedHead=false -c init.defaultBranch=main \
     clone -q /tmp/dorvane.bundle "$src"
