@@ -155,7 +155,7 @@ if [ "${1:-}" = --enter ]; then
         # Paths below CCACHE_BASEDIR are hashed relative to it, so the
         # host's build and the root's share their objects.
         envv+=(CCACHE_DIR=/ccache CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
-               CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,file_macro
+               CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,file_macro,pch_defines,time_macros
                CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
     exec chroot "$dir" "${envv[@]}" "$@"
