@@ -122,8 +122,10 @@ void TPrinc::FormDestroy()
     Timer2->SetEnabled(false);
     StatusBarTimer->SetEnabled(false);
     try {
-        if (SaveAtDestroy)
+        if (SaveAtDestroy) {
+            platform::NoteExitSaveBegun();
             SaveSettings();
+        }
     } catch (const std::exception& e) {
         ExitSaveFailed = true;
         // After a termination signal the box's text goes to stderr (see main).

@@ -19,8 +19,11 @@
 namespace {
 
 constexpr int kWindowIconDelayMs = 250;
-// After a termination request the process ends within this, saved or not.
+// After a termination request the process ends within this, saved or not;
+// a save at exit under way by then gets the grace on top (a busy disk's
+// syncs take seconds, and ending it would lose the user's changes).
 constexpr int kTerminationDeadlineMs = 3000;
+constexpr int kTerminationSaveGraceMs = 20000;
 bool g_running = false;                 // the window is up and the loop runs
 
 // The bundled icon, read as PNG without guessing (guessing loads every
@@ -98,7 +101,7 @@ int main(int argc, char** argv)
             QCoreApplication::exit(1);          // ends what the first close still waits on
         else
             Princ->close();
-    }, kTerminationDeadlineMs);
+    }, kTerminationDeadlineMs, kTerminationSaveGraceMs);
 
     // Before the settings are read: their error box speaks the user's language.
     LoadPlatformTexts();

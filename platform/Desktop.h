@@ -100,12 +100,14 @@ void CatchTerminationSignals();
 // earlier runs it at the first event loop). With deadlineMs, the process
 // ends deadlineMs after the first such signal if it has not ended by then:
 // status 0 when NoteExitSave(true) came, else 1 with the text below on
-// stderr.
-void InstallTerminationHandler(std::function<void()> onSignal, int deadlineMs = 0);
+// stderr. A save begun (NoteExitSaveBegun) and not yet noted holds that end
+// for up to saveGraceMs more.
+void InstallTerminationHandler(std::function<void()> onSignal, int deadlineMs = 0, int saveGraceMs = 0);
 void SetTerminationDeadlineText(const QString& text);
 // Whether such a signal has come: no one is there to answer a box then.
 bool TerminationRequested();
-// Whether the save at exit worked, for the deadline above.
+// The save at exit has begun, and whether it worked, for the deadline above.
+void NoteExitSaveBegun();
 void NoteExitSave(bool saved);
 // No one answers a box any more (a termination came): the boxes and dialogs
 // that are up are closed, the error box's text going to stderr, and

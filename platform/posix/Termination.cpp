@@ -25,7 +25,7 @@ int g_signalPipe[2] = {-1, -1};
 int g_deadlinePipe[2] = {-1, -1};
 volatile sig_atomic_t g_terminating = 0;
 QSocketNotifier* g_notifier = nullptr;
-// 0: no save noted yet; 1 saved; 2 failed.
+// 0: no save noted yet; 1 saved; 2 failed; 3 under way.
 std::atomic<int> g_exitSave{0};
 // The line for stderr when the deadline ends an unsaved process; set once
 // and never freed, so that the watching thread may read it at any time.
@@ -57,15 +57,25 @@ void readAll(int fd)
 
 // Waits for the first signal, then gives the GUI thread its time. A GUI
 // thread that is stuck (a server round trip that never returns, say) can
-// neither save nor end; the process then ends here.
-void deadlineWatch(int fd, int ms)
+// neither save nor end; the process then ends here. A save under way is
+// given up to graceMs more: on a busy disk its syncs take seconds, and
+// ending it would lose what the user changed.
+void sleepMs(int ms)
+{
+    timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void deadlineWatch(int fd, int ms, int graceMs)
 {
     struct pollfd p = {fd, POLLIN, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
-    timespec left = {ms / 1000, (ms % 1000) * 1000000L};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    sleepMs(ms);
+    constexpr int kStepMs = 20;
+    for (int waited = 0; g_exitSave.load() == 3 && waited < graceMs; waited += kStepMs)
+        sleepMs(kStepMs);
     const bool saved = g_exitSave.load() == 1;
     if (const char* text = g_deadlineText.load(); !saved && text)
         std::fputs(text, stderr);
@@ -91,14 +101,14 @@ void CatchTerminationSignals()
         ::sigaction(sig, &sa, nullptr);
 }
 
-void InstallTerminationHandler(std::function<void()> fn, int deadlineMs)
+void InstallTerminationHandler(std::function<void()> fn, int deadlineMs, int saveGraceMs)
 {
     terminationHandler() = std::move(fn);
     CatchTerminationSignals();
     if (g_signalPipe[0] < 0)
         return;
     if (deadlineMs > 0 && g_deadlinePipe[0] < 0 && ::pipe2(g_deadlinePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        std::thread(deadlineWatch, g_deadlinePipe[0], deadlineMs).detach();
+        std::thread(deadlineWatch, g_deadlinePipe[0], deadlineMs, saveGraceMs).detach();
         if (g_terminating) {
             const char byte = 1;
             [[maybe_unused]] ssize_t n = ::write(g_deadlinePipe[1], &byte, 1);
@@ -129,6 +139,11 @@ void SetTerminationDeadlineText(const QString& text)
     char* copy = new char[size_t(line.size()) + 1];
     std::memcpy(copy, line.constData(), size_t(line.size()) + 1);
     g_deadlineText.store(copy);   // an earlier one stays: the thread may be reading it
+}
+
+void NoteExitSaveBegun()
+{
+    g_exitSave.store(3);
 }
 
 void NoteExitSave(bool saved)

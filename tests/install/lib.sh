@@ -31,6 +31,17 @@ catches_sigterm() {
     [ -n "$mask" ] && [ $(( 0x$mask >> 14 & 1 )) -eq 1 ]
 }
 
+# idle PID: its main thread waits in poll, as in an event loop. Unknown
+# (the kernel hides the wait channel) counts as idle.
+idle() {
+    w=$(cat "/proc/$1/wchan" 2>/dev/null) || return 0
+    case "$w" in
+        ''|0) return 0 ;;
+        *poll*) return 0 ;;
+        *) return 1 ;;
+    esac
+}
+
 # run_briefly NAME PROGRAM [SECONDS]: the program has to be still running
 # after SECONDS, then quit with status 0 on SIGTERM.
 run_briefly() {
@@ -38,10 +49,15 @@ run_briefly() {
     "$prog" >"$T/$name.out" 2>&1 &
     pid=$!
     sleep "$secs"
-    # A loaded machine may need longer to start: wait (up to 30 s) until the
-    # program has its SIGTERM handler, so the signal tests the handler.
-    n=0
-    while kill -0 "$pid" 2>/dev/null && ! catches_sigterm "$pid" && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
+    # A loaded machine may need longer to start (its syncs on a busy disk
+    # take seconds), and a signal during the start ends it unsaved: wait
+    # (up to 60 s) until the program has its SIGTERM handler and its main
+    # thread has sat in its event loop for a second.
+    n=0 calm=0
+    while kill -0 "$pid" 2>/dev/null && [ $calm -lt 10 ] && [ $n -lt 600 ]; do
+        if catches_sigterm "$pid" && idle "$pid"; then calm=$((calm + 1)); else calm=0; fi
+        sleep 0.1; n=$((n + 1))
+    done
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"; rc=$?
         cat "$T/$name.out" >&2
@@ -49,12 +65,13 @@ run_briefly() {
         return
     fi
     kill -TERM "$pid"
-    # Give it a few seconds to close its window and save its settings.
+    # Time to close its window and save its settings: the program gives a
+    # save under way on a busy disk up to 20 s past its own 3 s deadline.
     n=0
-    while kill -0 "$pid" 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+    while kill -0 "$pid" 2>/dev/null && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid"; wait "$pid"
-        fail "$name did not quit within 5 s of SIGTERM"
+        fail "$name did not quit within 30 s of SIGTERM"
         return
     fi
     wait "$pid"; rc=$?

@@ -28,15 +28,23 @@ QString tmpRoot() { return qEnvironmentVariable("DORVANE_TEST_TMP"); }
 // Child modes of this executable: "--hold NAME" takes the lock, says so
 // and waits to be killed; "--try NAME" exits 0 when it gets the lock, 1 not;
 // "--stuck saved|unsaved" gets stuck on the GUI thread at a termination,
-// having noted the exit save (or not).
+// having noted the exit save (or not); "--stuck slow-save|hung-save" begins
+// the save there, ending it after a second (or never), then gets stuck.
 int childMain(const QString& mode, const QString& name, int argc, char** argv)
 {
     if (mode == QLatin1String("--stuck")) {
         QCoreApplication app(argc, argv);
-        platform::InstallTerminationHandler([] {
+        const bool saving = name.endsWith(QLatin1String("-save"));
+        platform::InstallTerminationHandler([saving, slow = name == QLatin1String("slow-save")] {
+            if (saving)
+                platform::NoteExitSaveBegun();
+            if (slow) {
+                QThread::msleep(1000);
+                platform::NoteExitSave(true);
+            }
             for (;;)
                 QThread::sleep(1);
-        }, 300);
+        }, 300, 3000);
         platform::SetTerminationDeadlineText(QStringLiteral("stopped, not saved"));
         if (name == QLatin1String("saved"))
             platform::NoteExitSave(true);
@@ -168,6 +176,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("saved") << "saved" << 0;
         QTest::newRow("not saved") << "unsaved" << 1;
+        // A save that outlasts the deadline (syncs on a busy disk) ends;
+        // one that never ends does not hold the process for ever.
+        QTest::newRow("save past the deadline") << "slow-save" << 0;
+        QTest::newRow("save that hangs") << "hung-save" << 1;
     }
 
     void stuckAfterTerminationEndsOnItsOwn()
