@@ -138,6 +138,20 @@ public:
 
     QString error() const { return m_error; }
 
+    // The server processes that have ended since they were started, each
+    // with how it ended, and the end of every server's log; empty while all
+    // run.
+    QString gone()
+    {
+        QString why;
+        for (const auto& p : m_procs)
+            if (p->state() == QProcess::NotRunning || p->waitForFinished(0))   // an end the event loop has not seen yet
+                why += QString("%1 ended (%2 %3)\n")
+                           .arg(p->program(), p->exitStatus() == QProcess::CrashExit ? "signal" : "status")
+                           .arg(p->exitCode());
+        return why.isEmpty() ? why : why + logTails();
+    }
+
     template <typename F>
     static bool waitFor(F f, int ms)
     {
@@ -150,6 +164,18 @@ public:
                 return false;
             QTest::qWait(50);
         }
+    }
+
+    // The end of every server's log.
+    static QString logTails()
+    {
+        QString text;
+        for (const QString& f : QDir(logDir()).entryList({"*.log"}, QDir::Files)) {
+            QFile log(logDir() + "/" + f);
+            if (log.open(QIODevice::ReadOnly))
+                text += "\n" + f + ": " + QString::fromUtf8(log.readAll().right(1500));
+        }
+        return text;
     }
 
 private:
@@ -177,12 +203,7 @@ private:
 
     bool fail(const QString& why)
     {
-        m_error = why;
-        for (const QString& f : QDir(logDir()).entryList({"*.log"}, QDir::Files)) {
-            QFile log(logDir() + "/" + f);
-            if (log.open(QIODevice::ReadOnly))
-                m_error += "\n" + f + ": " + QString::fromUtf8(log.readAll().right(1500));
-        }
+        m_error = why + logTails();
         stop();
         return false;
     }

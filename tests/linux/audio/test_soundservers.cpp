@@ -142,6 +142,20 @@ private slots:
     {
         if (!skipReason.isEmpty())
             QSKIP(qPrintable(skipReason));
+        // A server that died in an earlier case (on a loaded machine) would
+        // fail every case after it: say so, and start them anew.
+        if (const QString why = lab->gone(); !why.isEmpty()) {
+            qWarning("%s", qPrintable(why));
+            QVERIFY2(restart(), qPrintable(lab->error()));
+        }
+    }
+
+    // What the servers were doing when a case failed.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && lab)
+            qWarning("%s", qPrintable(lab->gone().isEmpty() ? "every server process still runs" + SoundLab::logTails()
+                                                            : lab->gone()));
     }
 
     void routes_data()
