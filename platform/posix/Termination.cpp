@@ -25,8 +25,8 @@ int g_signalPipe[2] = {-1, -1};
 int g_deadlinePipe[2] = {-1, -1};
 volatile sig_atomic_t g_terminating = 0;
 QSocketNotifier* g_notifier = nullptr;
-// 0: no save noted yet; 1 saved; 2 failed; 3 under way.
-std::atomic<int> g_exitSave{0};
+enum ExitSave { kNotNoted, kSaved, kFailed, kSaving };
+std::atomic<int> g_exitSave{kNotNoted};
 // The line for stderr when the deadline ends an unsaved process; set once
 // and never freed, so that the watching thread may read it at any time.
 std::atomic<const char*> g_deadlineText{nullptr};
@@ -55,11 +55,6 @@ void readAll(int fd)
     }
 }
 
-// Waits for the first signal, then gives the GUI thread its time. A GUI
-// thread that is stuck (a server round trip that never returns, say) can
-// neither save nor end; the process then ends here. A save under way is
-// given up to graceMs more: on a busy disk its syncs take seconds, and
-// ending it would lose what the user changed.
 void sleepMs(int ms)
 {
     timespec left = {ms / 1000, (ms % 1000) * 1000000L};
@@ -67,6 +62,11 @@ void sleepMs(int ms)
     }
 }
 
+// Waits for the first signal, then gives the GUI thread its time. A GUI
+// thread that is stuck (a server round trip that never returns, say) can
+// neither save nor end; the process then ends here. A save under way is
+// given up to graceMs more: on a busy disk its syncs take seconds, and
+// ending it would lose what the user changed.
 void deadlineWatch(int fd, int ms, int graceMs)
 {
     struct pollfd p = {fd, POLLIN, 0};
@@ -74,9 +74,9 @@ void deadlineWatch(int fd, int ms, int graceMs)
     }
     sleepMs(ms);
     constexpr int kStepMs = 20;
-    for (int waited = 0; g_exitSave.load() == 3 && waited < graceMs; waited += kStepMs)
+    for (int waited = 0; g_exitSave.load() == kSaving && waited < graceMs; waited += kStepMs)
         sleepMs(kStepMs);
-    const bool saved = g_exitSave.load() == 1;
+    const bool saved = g_exitSave.load() == kSaved;
     if (const char* text = g_deadlineText.load(); !saved && text)
         std::fputs(text, stderr);
     std::fflush(stderr);
@@ -143,12 +143,12 @@ void SetTerminationDeadlineText(const QString& text)
 
 void NoteExitSaveBegun()
 {
-    g_exitSave.store(3);
+    g_exitSave.store(kSaving);
 }
 
 void NoteExitSave(bool saved)
 {
-    g_exitSave.store(saved ? 1 : 2);
+    g_exitSave.store(saved ? kSaved : kFailed);
 }
 
 } // namespace platform
