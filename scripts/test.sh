@@ -25,8 +25,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=ON ${CM
 cmake --build "$build" -j"$jobs"
 # As many busy tests as jobs, and as many again of those that mostly wait for
 # their X server (tests/CMakeLists.txt).
-# CTest reads the file from inside the build folder: its path is absolute.
-slots=$(cd "$build" && pwd)/cpu-slots.json
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}]}]}\n' "$jobs" >"$slots"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
+  >"$build/cpu-slots.json"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$((jobs * 2))" \
-  --resource-spec-file "$slots"
+  --resource-spec-file "$build/cpu-slots.json"
