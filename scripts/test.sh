@@ -23,9 +23,4 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # so CTest's list is always written for this source.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j"$jobs"
-# As many busy tests as jobs, and as many again of those that mostly wait for
-# their X server (tests/CMakeLists.txt).
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
-  >"$build/cpu-slots.json"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$((jobs * 2))" \
-  --resource-spec-file "$build/cpu-slots.json"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs"
