@@ -24,7 +24,7 @@ function(dorvane_use_pch)
       get_target_property(_type ${_t} TYPE)
       get_target_property(_visibility ${_t} CXX_VISIBILITY_PRESET)
       if(_type MATCHES "^(OBJECT_LIBRARY|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$"
-         AND NOT _visibility AND NOT _t MATCHES "_linkcheck$" AND NOT _t STREQUAL dorvane_pch)
+         AND NOT _visibility AND NOT _t MATCHES "_linkcheck$")
         target_precompile_headers(${_t} REUSE_FROM dorvane_pch)
       endif()
     endforeach()
